@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds a normal and a sanitizer build, and runs
+# every test in both (unit, gl, e2e and the fuzz-corpus replays).
+# Extra arguments go to ctest, e.g. ./test.sh -L unit or ./test.sh -R Tokenizer
+set -euo pipefail
+cd "$(dirname "$0")"
+./scripts/install-deps.sh
+jobs=$(nproc)
+
+configure_and_build() {  # folder, cmake options...
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -- -j"$jobs"
+}
+
+start=$(date +%s)
+configure_and_build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+configure_and_build build/asan -DCMAKE_BUILD_TYPE=Debug -DTARVO_SANITIZE=ON -DTARVO_BENCH=OFF
+echo "test.sh: built in $(( $(date +%s) - start ))s"
+
+. scripts/xvfb.sh
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
+export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+status=0
+for dir in build/release build/asan; do
+  echo "test.sh: running the tests of $dir"
+  ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 600 "$@" || status=1
+done
+echo "test.sh: finished in $(( $(date +%s) - start ))s"
+exit $status
