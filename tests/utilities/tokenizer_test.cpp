@@ -146,10 +146,21 @@ TEST(Tokenizer, RingOfBuffers) {
             // The last `slots` tokens are all still intact.
             for (size_t k = (i + 1 > slots ? i + 1 - slots : 0); k <= i; k++) EXPECT_EQ(taken[k], words[k]);
         }
-        // The slots are used in turn: a token shares its buffer with the one
-        // taken `slots` requests earlier, and with no other.
+    }
+
+    // Tokens no longer than the buffers they land in reuse them: the slots
+    // are used in turn, so a token shares its buffer with the one taken
+    // `slots` requests earlier, and with no other.
+    for (unsigned int slots : {1u, 2u, 3u}) {
+        SCOPED_TRACE(testing::Message() << slots << " slots");
+        Tokenizer t(slots);
+        t.setString("aa bb cc dd ee ff g");
+        std::vector<const char *> taken;
+        while (const char *token = t.next(isAlphabetical)) taken.push_back(token);
+        ASSERT_EQ(taken.size(), 7u);
         for (size_t i = 0; i < taken.size(); i++)
             for (size_t k = 0; k < i; k++) EXPECT_EQ(taken[i] == taken[k], (i - k) % slots == 0) << i << ", " << k;
+        EXPECT_STREQ(taken[6 - slots], "g") << "overwritten by the last token";
     }
 
     // Lines share the ring with tokens.
