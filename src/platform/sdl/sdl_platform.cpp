@@ -118,19 +118,28 @@ bool SdlPlatform::openDisplay(std::string &error) {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = SDL_GetError();
-        return false;
-    }
     // Without a desktop SDL falls back to drivers that draw nowhere; a
-    // person would see nothing, so that is no display unless asked for.
-    const char *driver = SDL_GetCurrentVideoDriver();
+    // person would see nothing, so that is no display unless asked for. A
+    // display server that is there may refuse a connection now and then
+    // (Xvfb does when connections come quickly): try again before giving up.
     const char *asked = SDL_getenv("SDL_VIDEODRIVER");
-    if (driver != nullptr && (strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0) &&
-        (asked == nullptr || strcmp(asked, driver) != 0)) {
+    const bool haveDisplay = SDL_getenv("DISPLAY") != nullptr || SDL_getenv("WAYLAND_DISPLAY") != nullptr;
+    for (int attempt = 0;; attempt++) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            error = SDL_GetError();
+            return false;
+        }
+        const char *driver = SDL_GetCurrentVideoDriver();
+        const bool nowhere = driver != nullptr && (strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0) &&
+                             (asked == nullptr || strcmp(asked, driver) != 0);
+        if (!nowhere) break;
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        error = "DISPLAY and WAYLAND_DISPLAY are not set";
-        return false;
+        if (!haveDisplay || attempt == 4) {
+            error = haveDisplay ? "the display server refused the connection"
+                                : "DISPLAY and WAYLAND_DISPLAY are not set";
+            return false;
+        }
+        SDL_Delay(50);
     }
     videoStarted = true;
     return true;
