@@ -156,9 +156,21 @@ SDL_Window *SdlPlatform::makeWindow(const GLAttributes &attributes) {
     setGLAttributes(attributes);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
     if (!bordered) flags |= SDL_WINDOW_BORDERLESS;
-    SDL_Window *made = SDL_CreateWindow(title.c_str(), windowX, windowY, windowWidth > 0 ? windowWidth : 1,
-                                        windowHeight > 0 ? windowHeight : 1, flags);
+    int x = windowX, y = windowY;
+    int w = windowWidth > 0 ? windowWidth : 1, h = windowHeight > 0 ? windowHeight : 1;
+    // A fullscreen window is made at the size of its mode, so that its
+    // framebuffer never has to follow a resize.
+    SDL_DisplayMode mode;
+    const bool full = !bordered && fullscreenModeSet && SDL_GetDisplayMode(0, fullscreenModeIndex, &mode) == 0;
+    if (full) {
+        flags |= SDL_WINDOW_FULLSCREEN;
+        x = y = 0;
+        w = mode.w;
+        h = mode.h;
+    }
+    SDL_Window *made = SDL_CreateWindow(title.c_str(), x, y, w, h, flags);
     if (made == nullptr) return nullptr;
+    if (full) SDL_SetWindowDisplayMode(made, &mode);
     SDL_ShowWindow(made);
     // The rectangle asked for is the outer one: with a window manager that
     // draws borders, the client area moves in and shrinks by them.
@@ -166,8 +178,8 @@ SDL_Window *SdlPlatform::makeWindow(const GLAttributes &attributes) {
     if (bordered && SDL_GetWindowBordersSize(made, &top, &left, &bottom, &right) == 0 &&
         (top | left | bottom | right) != 0) {
         SDL_SetWindowPosition(made, windowX + left, windowY + top);
-        const int w = windowWidth - left - right, h = windowHeight - top - bottom;
-        SDL_SetWindowSize(made, w > 0 ? w : 1, h > 0 ? h : 1);
+        const int clientW = windowWidth - left - right, clientH = windowHeight - top - bottom;
+        SDL_SetWindowSize(made, clientW > 0 ? clientW : 1, clientH > 0 ? clientH : 1);
     }
     return made;
 }
@@ -189,7 +201,6 @@ bool SdlPlatform::createWindow(const char *newTitle, int x, int y, int width, in
         window = makeWindow(windowAttributes);
     }
     if (window == nullptr) return false;
-    applyFullscreen();
 
     Message created;
     created.type = MSG_CREATE;
@@ -454,7 +465,6 @@ bool SdlPlatform::createGLContext(const GLAttributes &wanted, GLAttributes &gran
             }
             SDL_DestroyWindow(old);
             windowAttributes = attempt;
-            applyFullscreen();
         }
         context = SDL_GL_CreateContext(window);
         if (context != nullptr) break;
