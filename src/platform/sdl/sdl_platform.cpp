@@ -108,7 +108,9 @@ SdlPlatform::SdlPlatform() : settings(SettingsFile::defaultPath()) {}
 SdlPlatform::~SdlPlatform() {
     if (context != nullptr) SDL_GL_DeleteContext(context);
     if (window != nullptr) SDL_DestroyWindow(window);
-    if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // SDL's video stays up until the process ends: shutting it down would
+    // unload the X and GL libraries it opened, and a later platform object
+    // (tests make several) would have to connect to the display anew.
 }
 
 bool SdlPlatform::openDisplay(std::string &error) {
