@@ -24,9 +24,8 @@ protected:
         ASSERT_TRUE(sdl.createWindow("Title", 0, 0, 200, 100, true));
         drain();
         delivered.clear();
-        windowID = SDL_GetWindowID(SDL_GetKeyboardFocus() ? SDL_GetKeyboardFocus() : SDL_GetWindowFromID(1));
-        // The window made last has the highest id.
-        for (Uint32 id = 1; id < 64; id++) {
+        // The platform's window is the only one alive, made last.
+        for (Uint32 id = 1; id < 256; id++) {
             if (SDL_GetWindowFromID(id) != nullptr) windowID = id;
         }
     }
