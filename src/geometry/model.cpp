@@ -1,6 +1,7 @@
 #include "geometry/model.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <new>
 #include <string>
@@ -139,6 +140,9 @@ bool Model::isStorable(const Batch &batch) {
 }
 
 bool Model::loadFromFile(const char *fileName) {
+    // A folder opens as a stream here but is not a file to read.
+    std::error_code error;
+    if (std::filesystem::is_directory(fileName, error)) return false;
     std::ifstream in(fileName, std::ios::binary);
     if (!in) return false;
     Reader file(in);
