@@ -47,6 +47,8 @@ struct SegmentCase {
     vec3 point;
 };
 
+void PrintTo(const SegmentCase &c, std::ostream *os) { *os << c.name; }
+
 class SingleWall : public ::testing::TestWithParam<SegmentCase> {};
 
 TEST_P(SingleWall, Segment) {
@@ -236,6 +238,8 @@ struct PushCase {
     bool moved;
     vec3 result;
 };
+
+void PrintTo(const PushCase &c, std::ostream *os) { *os << c.name; }
 
 class WallPush : public ::testing::TestWithParam<PushCase> {};
 
