@@ -41,37 +41,49 @@ inline Sides classify(const vec3 (&v)[3], const Plane &plane) {
     return sides;
 }
 
-// Prepares a triangle for the inside test of the node that holds it.
-void attach(BspTriangle &t, const vec3 &normal) {
-    t.facesBack = dot(cross(t.v[1] - t.v[0], t.v[2] - t.v[0]), normal) < 0.0f;
-    // Edges (R -> P), (P -> Q), (Q -> R); edge i ends at corner i.
-    t.edgeNormal[0] = cross(normal, t.v[0] - t.v[2]);
-    t.edgeNormal[1] = cross(normal, t.v[1] - t.v[0]);
-    t.edgeNormal[2] = cross(normal, t.v[2] - t.v[1]);
-    if (t.facesBack) {
-        for (vec3 &e : t.edgeNormal) e = -e;
+using bsp_detail::QueryNode;
+using bsp_detail::QueryTriangle;
+
+// A node's triangle prepared for the inside test.
+QueryTriangle prepare(const BspTriangle &t, const vec3 &normal) {
+    QueryTriangle q;
+    for (int c = 0; c < 3; c++) q.corner[c] = t.v[c];
+    q.tag = t.tag;
+    q.facesBack = dot(cross(t.v[1] - t.v[0], t.v[2] - t.v[0]), normal) < 0.0f;
+    q.edge[0] = cross(normal, t.v[0] - t.v[2]);
+    q.edge[1] = cross(normal, t.v[1] - t.v[0]);
+    q.edge[2] = cross(normal, t.v[2] - t.v[1]);
+    if (q.facesBack) {
+        for (vec3 &e : q.edge) e = -e;
     }
+    return q;
 }
 
-// Whether p lies over the triangle, points on an edge included.
-inline bool inside(const BspTriangle &t, const vec3 &p) {
-    return dot(t.edgeNormal[0], p - t.v[0]) >= 0.0f && dot(t.edgeNormal[1], p - t.v[1]) >= 0.0f &&
-           dot(t.edgeNormal[2], p - t.v[2]) >= 0.0f;
+// Whether p lies over the triangle: dot(cross(normal, to - from), p - to) >= 0
+// for each edge, so points on an edge count as inside.
+inline bool inside(const QueryTriangle &t, const vec3 &p) {
+    return dot(t.edge[0], p - t.corner[0]) >= 0.0f && dot(t.edge[1], p - t.corner[1]) >= 0.0f &&
+           dot(t.edge[2], p - t.corner[2]) >= 0.0f;
 }
 
 struct Segment {
     vec3 start, end;
     bool oneSided;
+    const QueryNode *nodes;
+    const QueryTriangle *triangles;
 };
 
 // The first of the node's triangles that the crossing point of its plane
 // lies in, for a segment that strictly crosses the plane; null if none.
 // *t receives the crossing's parameter along the segment.
-const BspTriangle *crossedTriangle(const BspNode &node, const Segment &segment, float s0, float *t, vec3 *p) {
+inline const QueryTriangle *crossedTriangle(const QueryNode &node, const Segment &segment, float s0, float *t,
+                                            vec3 *p) {
+    if (node.count == 0) return nullptr;
     *t = s0 / dot(node.normal, segment.start - segment.end);
     *p = segment.start + *t * (segment.end - segment.start);
     const bool startInFront = s0 > 0.0f;
-    for (const BspTriangle *tri = node.triangles; tri != nullptr; tri = tri->next) {
+    const QueryTriangle *tri = segment.triangles + node.first;
+    for (const QueryTriangle *last = tri + node.count; tri != last; tri++) {
         // The triangle's front faces start when start is on the node's front
         // side and the triangle faces with the node, or the other way round.
         if (segment.oneSided && startInFront == tri->facesBack) continue;
@@ -80,24 +92,53 @@ const BspTriangle *crossedTriangle(const BspNode &node, const Segment &segment, 
     return nullptr;
 }
 
-// Any hit at all. Searches the side of each plane that holds start first; a
-// segment that starts exactly on a plane counts as starting behind it, one
-// that ends on it does not cross it.
-bool hitsSubtree(const BspNode *node, const Segment &segment) {
-    const float s0 = dot(node->normal, segment.start) + node->offset;
-    const float s1 = dot(node->normal, segment.end) + node->offset;
+constexpr unsigned int kStackDepth = 64;
+
+// Whether any triangle is hit. Which nodes are visited depends only on the
+// segment's side of each plane: the side that holds start (a start exactly
+// on a plane counts as behind it), and the other side and the node's own
+// triangles only when the segment strictly crosses the plane (one that ends
+// on it does not). Since no hit point is wanted, the order of the visits
+// does not matter, and the search runs without recursion on a stack as
+// deep as the tree.
+bool hitsAny(const Segment &segment, int *stack) {
+    int top = 0;
+    stack[top++] = 0;
+    while (top > 0) {
+        const QueryNode &node = segment.nodes[stack[--top]];
+        const float s0 = dot(node.normal, segment.start) + node.offset;
+        const float s1 = dot(node.normal, segment.end) + node.offset;
+        const bool startInFront = s0 > 0.0f;
+        const int nearSide = startInFront ? node.front : node.back;
+        if (startInFront ? s1 < 0.0f : s1 > 0.0f) {
+            float t;
+            vec3 p;
+            if (crossedTriangle(node, segment, s0, &t, &p) != nullptr) return true;
+            const int farSide = startInFront ? node.back : node.front;
+            if (farSide >= 0) stack[top++] = farSide;
+        }
+        if (nearSide >= 0) stack[top++] = nearSide;
+    }
+    return false;
+}
+
+// Any hit at all, by recursion, near side first.
+bool hitsSubtree(int index, const Segment &segment) {
+    const QueryNode &node = segment.nodes[index];
+    const float s0 = dot(node.normal, segment.start) + node.offset;
+    const float s1 = dot(node.normal, segment.end) + node.offset;
     float t;
     vec3 p;
     if (s0 > 0.0f) {
-        if (node->front != nullptr && hitsSubtree(node->front, segment)) return true;
+        if (node.front >= 0 && hitsSubtree(node.front, segment)) return true;
         if (!(s1 < 0.0f)) return false;
-        if (crossedTriangle(*node, segment, s0, &t, &p) != nullptr) return true;
-        return node->back != nullptr && hitsSubtree(node->back, segment);
+        if (crossedTriangle(node, segment, s0, &t, &p) != nullptr) return true;
+        return node.back >= 0 && hitsSubtree(node.back, segment);
     }
-    if (node->back != nullptr && hitsSubtree(node->back, segment)) return true;
+    if (node.back >= 0 && hitsSubtree(node.back, segment)) return true;
     if (!(s1 > 0.0f)) return false;
-    if (crossedTriangle(*node, segment, s0, &t, &p) != nullptr) return true;
-    return node->front != nullptr && hitsSubtree(node->front, segment);
+    if (crossedTriangle(node, segment, s0, &t, &p) != nullptr) return true;
+    return node.front >= 0 && hitsSubtree(node.front, segment);
 }
 
 struct NearestHit {
@@ -114,13 +155,14 @@ struct NearestHit {
 // The far side is skipped only when the best hit so far comes before the
 // band within BSP_PLANE_TOLERANCE of the plane, where the far side's
 // triangles begin.
-void nearestInSubtree(const BspNode *node, const Segment &segment, NearestHit &best) {
-    const float s0 = dot(node->normal, segment.start) + node->offset;
-    const float s1 = dot(node->normal, segment.end) + node->offset;
+void nearestInSubtree(int index, const Segment &segment, NearestHit &best) {
+    const QueryNode &node = segment.nodes[index];
+    const float s0 = dot(node.normal, segment.start) + node.offset;
+    const float s1 = dot(node.normal, segment.end) + node.offset;
     const bool startInFront = s0 > 0.0f;
-    const BspNode *nearSide = startInFront ? node->front : node->back;
-    const BspNode *farSide = startInFront ? node->back : node->front;
-    if (nearSide != nullptr) nearestInSubtree(nearSide, segment, best);
+    const int nearSide = startInFront ? node.front : node.back;
+    const int farSide = startInFront ? node.back : node.front;
+    if (nearSide >= 0) nearestInSubtree(nearSide, segment, best);
     if (startInFront ? !(s1 < 0.0f) : !(s1 > 0.0f)) return;
     if (best.found) {
         const float band = startInFront ? (s0 - BSP_PLANE_TOLERANCE) / (s0 - s1)
@@ -129,25 +171,27 @@ void nearestInSubtree(const BspNode *node, const Segment &segment, NearestHit &b
     }
     float t;
     vec3 p;
-    const BspTriangle *tri = crossedTriangle(*node, segment, s0, &t, &p);
+    const QueryTriangle *tri = crossedTriangle(node, segment, s0, &t, &p);
     if (tri != nullptr && (!best.found || t < best.t)) {
         best.found = true;
         best.t = t;
         best.point = p;
         best.tag = tri->tag;
     }
-    if (farSide != nullptr) nearestInSubtree(farSide, segment, best);
+    if (farSide >= 0) nearestInSubtree(farSide, segment, best);
 }
 
-bool pushOut(const BspNode *node, vec3 &centre, float radius) {
-    const float s = dot(node->normal, centre) + node->offset;
+bool pushOut(int index, const QueryNode *nodes, const QueryTriangle *triangles, vec3 &centre, float radius) {
+    const QueryNode &node = nodes[index];
+    const float s = dot(node.normal, centre) + node.offset;
     bool moved = false;
-    if (std::fabs(s) < radius) {
+    if (node.count > 0 && std::fabs(s) < radius) {
         // The triangle that decides the direction: the first one the centre
         // lies over, preferring one whose front faces the centre when the
         // node holds triangles facing both ways.
-        const BspTriangle *chosen = nullptr;
-        for (const BspTriangle *tri = node->triangles; tri != nullptr; tri = tri->next) {
+        const QueryTriangle *chosen = nullptr;
+        const QueryTriangle *tri = triangles + node.first;
+        for (const QueryTriangle *last = tri + node.count; tri != last; tri++) {
             if (!inside(*tri, centre)) continue;
             const bool facesCentre = tri->facesBack ? s <= 0.0f : s >= 0.0f;
             if (chosen == nullptr) chosen = tri;
@@ -160,17 +204,36 @@ bool pushOut(const BspNode *node, vec3 &centre, float radius) {
             // To exactly radius in front of the triangle: along the node's
             // normal, or against it for a triangle that faces the other way.
             if (chosen->facesBack) {
-                centre -= node->normal * (radius + s);
+                centre -= node.normal * (radius + s);
             } else {
-                centre += node->normal * (radius - s);
+                centre += node.normal * (radius - s);
             }
             moved = true;
         }
     }
     // Both sides use the distance from before the move.
-    if (node->front != nullptr && s > -radius) moved |= pushOut(node->front, centre, radius);
-    if (node->back != nullptr && s < radius) moved |= pushOut(node->back, centre, radius);
+    if (node.front >= 0 && s > -radius) moved |= pushOut(node.front, nodes, triangles, centre, radius);
+    if (node.back >= 0 && s < radius) moved |= pushOut(node.back, nodes, triangles, centre, radius);
     return moved;
+}
+
+// Lays the subtree out depth-first; returns the node's position.
+int flatten(const BspNode *node, std::vector<QueryNode> &nodes, std::vector<QueryTriangle> &triangles) {
+    const int index = int(nodes.size());
+    nodes.push_back(QueryNode{node->normal, node->offset, -1, -1, unsigned(triangles.size()), 0});
+    for (const BspTriangle *t = node->triangles; t != nullptr; t = t->next) {
+        triangles.push_back(prepare(*t, node->normal));
+    }
+    nodes[index].count = unsigned(triangles.size()) - nodes[index].first;
+    if (node->front != nullptr) {
+        const int front = flatten(node->front, nodes, triangles);
+        nodes[index].front = front;
+    }
+    if (node->back != nullptr) {
+        const int back = flatten(node->back, nodes, triangles);
+        nodes[index].back = back;
+    }
+    return index;
 }
 
 struct Costs {
@@ -248,7 +311,6 @@ BspNode *buildNode(Array<BspTriangle *> &list, const Costs &costs, unsigned int 
         // The winner stays in its node even when rounding puts a corner of it
         // outside its own plane, so every child list is shorter than list.
         if ((sides.front == 0 && sides.back == 0) || i == winner) {
-            attach(*t, node->normal);
             t->next = node->triangles;
             node->triangles = t;
         } else if (sides.back == 0) {
@@ -304,20 +366,29 @@ void BspTree::build(int splitCost, int balanceCost, int planarCost) {
     delete root;
     root = nullptr;
     statistics = BspStatistics();
+    queryNodes.clear();
+    queryTriangles.clear();
     if (buildList.getCount() == 0) return;
 
     statistics.triangles = buildList.getCount();
     const Costs costs(splitCost, balanceCost, planarCost);
     root = buildNode(buildList, costs, 1, statistics);
     buildList.clear();
+    flatten(root, queryNodes, queryTriangles);
 }
 
 bool BspTree::intersects(const vec3 &start, const vec3 &end, vec3 *hitPoint, bool oneSided, int *hitTag) const {
     if (root == nullptr) return false;
-    const Segment segment = {start, end, oneSided};
-    if (hitPoint == nullptr && hitTag == nullptr) return hitsSubtree(root, segment);
+    const Segment segment = {start, end, oneSided, queryNodes.data(), queryTriangles.data()};
+    if (hitPoint == nullptr && hitTag == nullptr) {
+        // The stack holds at most one waiting far side per level of the tree;
+        // a tree too deep for it is searched by recursion instead.
+        int stack[kStackDepth];
+        if (statistics.depth < kStackDepth) return hitsAny(segment, stack);
+        return hitsSubtree(0, segment);
+    }
     NearestHit best;
-    nearestInSubtree(root, segment, best);
+    nearestInSubtree(0, segment, best);
     if (!best.found) return false;
     if (hitPoint != nullptr) *hitPoint = best.point;
     if (hitTag != nullptr) *hitTag = best.tag;
@@ -326,5 +397,5 @@ bool BspTree::intersects(const vec3 &start, const vec3 &end, vec3 *hitPoint, boo
 
 bool BspTree::pushSphere(vec3 &centre, float radius) const {
     if (root == nullptr) return false;
-    return pushOut(root, centre, radius);
+    return pushOut(0, queryNodes.data(), queryTriangles.data(), centre, radius);
 }

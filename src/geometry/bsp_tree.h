@@ -9,6 +9,8 @@
 // Queries touch only the nodes whose slab they reach and allocate nothing.
 #pragma once
 
+#include <vector>
+
 #include "utilities/array.h"
 #include "utilities/vector_math.h"
 
@@ -19,12 +21,6 @@ struct BspTriangle {
     vec3 v[3];                    // the corners P, Q, R in the order given
     BspTriangle *next = nullptr;  // next triangle in the same node's list
     int tag = 0;                  // caller's value, reported by intersects
-
-    // Filled when the triangle joins a node: for each edge (R -> P), (P -> Q),
-    // (Q -> R) the inward direction in the node's plane, cross(normal, to -
-    // from), negated when the triangle faces against the node's normal.
-    vec3 edgeNormal[3];
-    bool facesBack = false;       // the triangle's front is the node's back
 };
 
 struct BspNode {
@@ -48,6 +44,29 @@ struct BspStatistics {
     unsigned int copies = 0;     // extra triangles made for spanning triangles
     unsigned int depth = 0;      // nodes on the longest root-to-leaf path
 };
+
+namespace bsp_detail {
+
+// The built tree laid out for queries: nodes in depth-first order, each with
+// its triangles side by side in the order of its list.
+struct QueryNode {
+    vec3 normal;
+    float offset;
+    int front, back;             // positions in the node array, -1 for none
+    unsigned int first, count;   // the node's triangles in the triangle array
+};
+
+struct QueryTriangle {
+    vec3 corner[3];
+    // For each edge (R -> P), (P -> Q), (Q -> R), which ends at corner i: the
+    // inward direction in the node's plane, cross(normal, to - from), negated
+    // when the triangle faces against the node's normal.
+    vec3 edge[3];
+    int tag;
+    bool facesBack;              // the triangle's front is the node's back
+};
+
+}  // namespace bsp_detail
 
 class BspTree {
 public:
@@ -85,4 +104,6 @@ private:
     Array<BspTriangle *> buildList;
     BspNode *root = nullptr;
     BspStatistics statistics;
+    std::vector<bsp_detail::QueryNode> queryNodes;
+    std::vector<bsp_detail::QueryTriangle> queryTriangles;
 };

@@ -337,6 +337,36 @@ TEST(BspTree, DegenerateTrianglesDoNotStopTheBuild) {
     EXPECT_NE(cheap.getRoot(), nullptr);
 }
 
+// Without a balance cost the earliest candidate always wins, and 80 parallel
+// walls make a chain 80 nodes deep: it answers like the balanced tree.
+TEST(BspTree, DeepTreeAnswersLikeABalancedOne) {
+    BspTree balanced, deep;
+    for (int i = 0; i < 80; i++) {
+        const float z = 10.0f * i;
+        // Narrower walls further on, so some segments slip past.
+        const float w = 1000.0f - 10.0f * i;
+        for (BspTree *tree : {&balanced, &deep}) tree->addTriangle(vec3(-w, -w, z), vec3(0, w, z), vec3(w, -w, z), i);
+    }
+    balanced.build(3, 1, 2);
+    deep.build(3, 0, 2);
+    ASSERT_GE(deep.getStatistics().depth, 80u);
+    ASSERT_LT(balanced.getStatistics().depth, 20u);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> u(-1000, 1000);
+    for (int i = 0; i < 500; i++) {
+        const vec3 start(u(random), u(random), u(random)), end(u(random), u(random), u(random));
+        int tagBalanced = -1, tagDeep = -2;
+        const bool hit = balanced.intersects(start, end, nullptr, false, &tagBalanced);
+        ASSERT_EQ(deep.intersects(start, end, nullptr, false, &tagDeep), hit);
+        ASSERT_EQ(deep.intersects(start, end, nullptr, false, nullptr), hit);
+        ASSERT_EQ(balanced.intersects(start, end, nullptr, true, nullptr),
+                  deep.intersects(start, end, nullptr, true, nullptr));
+        if (hit) {
+            EXPECT_EQ(tagDeep, tagBalanced);
+        }
+    }
+}
+
 // Brute force over every triangle against the tree, in a room of about a
 // thousand triangles, two-sided and one-sided. Segments whose crossing falls
 // within a hair of a triangle edge, or whose ends lie within the plane
