@@ -18,7 +18,7 @@ void fill(Batch &batch, const std::vector<float> &vertexFloats, unsigned int flo
     batch.vertexSize = floatsPerVertex * 4;
     batch.nVertices = uint32_t(vertexFloats.size() / floatsPerVertex);
     batch.vertices = new unsigned char[vertexFloats.size() * 4];
-    std::memcpy(batch.vertices, vertexFloats.data(), vertexFloats.size() * 4);
+    if (!vertexFloats.empty()) std::memcpy(batch.vertices, vertexFloats.data(), vertexFloats.size() * 4);
     for (const AttributeFormat &f : attributes) batch.formats.add(f);
     batch.nIndices = uint32_t(indexList.size());
     batch.indexSize = indexSize;
