@@ -4,7 +4,7 @@
 // Rule: triangles are never cut. A triangle that spans a splitting plane is
 // stored on both sides; one that lies in a node's plane (every corner within
 // BSP_PLANE_TOLERANCE of it) is stored in that node. A triangle's front is
-// the side cross(Q - P, R - P) points to; queries respect each triangle's own
+// the side cross(Q - P, R - P) points to; queries follow each triangle's own
 // facing even when it shares a node with triangles that face the other way.
 // Queries touch only the nodes whose slab they reach and allocate nothing.
 #pragma once
