@@ -14,7 +14,7 @@
 #include "utilities/array.h"
 #include "utilities/vector_math.h"
 
-// Corners closer than this to a plane (in world units) lie in it.
+// Corners no farther than this from a plane (in world units) lie in it.
 constexpr float BSP_PLANE_TOLERANCE = 0.05f;
 
 struct BspTriangle {
