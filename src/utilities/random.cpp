@@ -1,0 +1,7 @@
+#include "utilities/random.h"
+
+namespace {
+RandomSequence processSequence;
+}
+
+int randomInt() { return processSequence.next(); }
