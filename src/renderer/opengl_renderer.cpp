@@ -4,7 +4,6 @@
 #include "renderer/opengl_renderer.h"
 
 #include "opengl/gl_extensions.h"
-#include "platform/platform.h"
 
 #ifndef GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT
 #define GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT 0x84FF
@@ -18,9 +17,6 @@ static_assert(BM_ADD == GL_FUNC_ADD && BM_SUBTRACT == GL_FUNC_SUBTRACT &&
               "blend modes are the GL enumerants");
 static_assert(NEVER == GL_NEVER && LEQUAL == GL_LEQUAL && ALWAYS == GL_ALWAYS && NOTEQUAL == GL_NOTEQUAL,
               "depth functions are the GL enumerants");
-
-// Loads the framebuffer-object entry points (opengl_textures.cpp).
-void loadRenderTargetEntryPoints();
 
 OpenGLRenderer::OpenGLRenderer() {
     useRGBA = true;
@@ -40,7 +36,6 @@ OpenGLRenderer::OpenGLRenderer() {
         maxAnisotropy = aniso >= 1.0f ? (int) aniso : 1;
     }
     glGetIntegerv(GL_VIEWPORT, windowViewport);
-    loadRenderTargetEntryPoints();
     resetToDefaults();
 }
 
@@ -174,8 +169,8 @@ void OpenGLRenderer::changeMask(int mask) {
     currentMask = mask;
 }
 
-// The platform's swap interval; a refusal (some displays have none) is not
-// an error, and no current value is kept.
+// The swap interval, through the platform; a refusal (some displays have
+// none) is not an error, and no current value is kept.
 void OpenGLRenderer::changeVSync(bool on) {
-    if (platform != nullptr) platform->setSwapInterval(on ? 1 : 0);
+    if (WGL_EXT_swap_control && wglSwapIntervalEXT != nullptr) wglSwapIntervalEXT(on ? 1 : 0);
 }

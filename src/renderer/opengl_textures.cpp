@@ -11,7 +11,6 @@
 #include "framework/error_log.h"
 #include "image/image.h"
 #include "opengl/gl_extensions.h"
-#include "platform/platform.h"
 #include "renderer/opengl_renderer.h"
 
 #ifndef GL_COMPRESSED_LUMINANCE_ALPHA_3DC_ATI
@@ -21,43 +20,14 @@
 #define GL_TEXTURE_MAX_ANISOTROPY_EXT 0x84FE
 #endif
 
-// Framebuffer-object entry points, fetched once per renderer.
-static PFNGLGENFRAMEBUFFERSEXTPROC fboGenFramebuffers;
-static PFNGLDELETEFRAMEBUFFERSEXTPROC fboDeleteFramebuffers;
-static PFNGLBINDFRAMEBUFFEREXTPROC fboBindFramebuffer;
-static PFNGLFRAMEBUFFERTEXTURE2DEXTPROC fboFramebufferTexture2D;
-static PFNGLCHECKFRAMEBUFFERSTATUSEXTPROC fboCheckFramebufferStatus;
-static PFNGLGENRENDERBUFFERSEXTPROC fboGenRenderbuffers;
-static PFNGLDELETERENDERBUFFERSEXTPROC fboDeleteRenderbuffers;
-static PFNGLBINDRENDERBUFFEREXTPROC fboBindRenderbuffer;
-static PFNGLRENDERBUFFERSTORAGEEXTPROC fboRenderbufferStorage;
-static PFNGLFRAMEBUFFERRENDERBUFFEREXTPROC fboFramebufferRenderbuffer;
-static PFNGLGENERATEMIPMAPEXTPROC fboGenerateMipmap;
-static bool haveFramebufferObjects;
-
-void loadRenderTargetEntryPoints() {
-    haveFramebufferObjects = false;
-    const char *extensions = (const char *) glGetString(GL_EXTENSIONS);
-    if (platform == nullptr || !isExtensionSupported(extensions, "GL_EXT_framebuffer_object")) return;
-    auto get = [](const char *name) { return platform->getProcAddress(name); };
-    fboGenFramebuffers = (PFNGLGENFRAMEBUFFERSEXTPROC) get("glGenFramebuffersEXT");
-    fboDeleteFramebuffers = (PFNGLDELETEFRAMEBUFFERSEXTPROC) get("glDeleteFramebuffersEXT");
-    fboBindFramebuffer = (PFNGLBINDFRAMEBUFFEREXTPROC) get("glBindFramebufferEXT");
-    fboFramebufferTexture2D = (PFNGLFRAMEBUFFERTEXTURE2DEXTPROC) get("glFramebufferTexture2DEXT");
-    fboCheckFramebufferStatus = (PFNGLCHECKFRAMEBUFFERSTATUSEXTPROC) get("glCheckFramebufferStatusEXT");
-    fboGenRenderbuffers = (PFNGLGENRENDERBUFFERSEXTPROC) get("glGenRenderbuffersEXT");
-    fboDeleteRenderbuffers = (PFNGLDELETERENDERBUFFERSEXTPROC) get("glDeleteRenderbuffersEXT");
-    fboBindRenderbuffer = (PFNGLBINDRENDERBUFFEREXTPROC) get("glBindRenderbufferEXT");
-    fboRenderbufferStorage = (PFNGLRENDERBUFFERSTORAGEEXTPROC) get("glRenderbufferStorageEXT");
-    fboFramebufferRenderbuffer = (PFNGLFRAMEBUFFERRENDERBUFFEREXTPROC) get("glFramebufferRenderbufferEXT");
-    fboGenerateMipmap = (PFNGLGENERATEMIPMAPEXTPROC) get("glGenerateMipmapEXT");
-    haveFramebufferObjects = fboGenFramebuffers && fboDeleteFramebuffers && fboBindFramebuffer &&
-                             fboFramebufferTexture2D && fboCheckFramebufferStatus && fboGenRenderbuffers &&
-                             fboDeleteRenderbuffers && fboBindRenderbuffer && fboRenderbufferStorage &&
-                             fboFramebufferRenderbuffer && fboGenerateMipmap;
+static bool haveFramebufferObjects() {
+    return GL_EXT_framebuffer_object && glGenFramebuffersEXT && glDeleteFramebuffersEXT && glBindFramebufferEXT &&
+           glFramebufferTexture2DEXT && glCheckFramebufferStatusEXT && glGenRenderbuffersEXT &&
+           glDeleteRenderbuffersEXT && glBindRenderbufferEXT && glRenderbufferStorageEXT &&
+           glFramebufferRenderbufferEXT && glGenerateMipmapEXT;
 }
 
-bool OpenGLRenderer::hasRenderTargets() const { return haveFramebufferObjects; }
+bool OpenGLRenderer::hasRenderTargets() const { return haveFramebufferObjects(); }
 
 // Tables by pixel format --------------------------------------------------
 
@@ -138,7 +108,7 @@ TextureID Renderer::addTexture(const char *fileName, unsigned int flags) {
     } else if (flags & TEX_NORMALMAP) {
         mode = MIPMAPS_ALLOCATE;
     }
-    if (image->loadImage(fileName, useRGBA, mode)) return addTexture(image, flags);
+    if (image->loadImage(fileName, useRGBA, (MIPMAP_MODE) mode)) return addTexture(image, flags);
     addLoadError(fileName);
     delete image;
     return TEXTURE_NONE;
@@ -201,7 +171,7 @@ static void uploadImage2D(GLenum faceTarget, Image *image) {
             // Compressed and packed formats go up as they are stored.
             if (glCompressedTexImage2DARB == nullptr) return;
             glCompressedTexImage2DARB(faceTarget, level, internal, image->getWidth(level), image->getHeight(level), 0,
-                                      image->getMipMappedSize(level, 1, FORMAT_NONE), image->getPixels(level));
+                                      (GLsizei) image->getMipMappedSize(level, 1, FORMAT_NONE), image->getPixels(level));
         } else {
             glTexImage2D(faceTarget, level, internal, image->getWidth(level), image->getHeight(level), 0,
                          clientFormat(format), clientType(format), image->getPixels(level));
@@ -282,9 +252,9 @@ void OpenGLRenderer::deleteTexture(Texture &texture) {
     if (texture.isRenderTarget) {
         RenderTarget *rt = static_cast<RenderTarget *>(texture.images[0]);
         if (rt != nullptr) {
-            if (haveFramebufferObjects) {
-                fboDeleteFramebuffers(1, &rt->framebuffer);
-                fboDeleteRenderbuffers(1, &rt->depthBuffer);
+            if (haveFramebufferObjects()) {
+                glDeleteFramebuffersEXT(1, &rt->framebuffer);
+                glDeleteRenderbuffersEXT(1, &rt->depthBuffer);
             }
             delete rt;
             texture.images[0] = nullptr;
@@ -342,7 +312,7 @@ static GLenum renderTargetFormat(int format) {
 bool OpenGLRenderer::createRenderTarget(Texture &texture) {
     if (texture.format >= FORMAT_DXT1 && texture.format <= FORMAT_ATI2) return false;
     const GLenum internal = renderTargetFormat(texture.format);
-    if (internal == 0 || !haveFramebufferObjects) return false;
+    if (internal == 0 || !haveFramebufferObjects()) return false;
     if (texture.textureKind != TEXTYPE_2D && texture.textureKind != TEXTYPE_CUBEMAP) return false;
     if (texture.width <= 0 || texture.height <= 0) return false;
 
@@ -365,30 +335,30 @@ bool OpenGLRenderer::createRenderTarget(Texture &texture) {
         const GLenum faceTarget = cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB + f : GL_TEXTURE_2D;
         glTexImage2D(faceTarget, 0, internal, texture.width, texture.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     }
-    if (texture.mipmapped) fboGenerateMipmap(target);
+    if (texture.mipmapped) glGenerateMipmapEXT(target);
 
     RenderTarget *rt = new RenderTarget();
-    fboGenRenderbuffers(1, &rt->depthBuffer);
-    fboBindRenderbuffer(GL_RENDERBUFFER_EXT, rt->depthBuffer);
-    fboRenderbufferStorage(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT24, texture.width, texture.height);
-    fboBindRenderbuffer(GL_RENDERBUFFER_EXT, 0);
+    glGenRenderbuffersEXT(1, &rt->depthBuffer);
+    glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, rt->depthBuffer);
+    glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT24, texture.width, texture.height);
+    glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
 
     // Attach while the window's framebuffer is not current, then go back
     // to whichever framebuffer was drawn into.
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &previous);
-    fboGenFramebuffers(1, &rt->framebuffer);
-    fboBindFramebuffer(GL_FRAMEBUFFER_EXT, rt->framebuffer);
-    fboFramebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT,
+    glGenFramebuffersEXT(1, &rt->framebuffer);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, rt->framebuffer);
+    glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT,
                             cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB : GL_TEXTURE_2D, texture.glTexID, 0);
-    fboFramebufferRenderbuffer(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, rt->depthBuffer);
-    const GLenum status = fboCheckFramebufferStatus(GL_FRAMEBUFFER_EXT);
-    fboBindFramebuffer(GL_FRAMEBUFFER_EXT, (GLuint) previous);
+    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, rt->depthBuffer);
+    const GLenum status = glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, (GLuint) previous);
     restoreBinding(textures, currentTextures[currentTextureUnit], target);
 
     if (status != GL_FRAMEBUFFER_COMPLETE_EXT) {
-        fboDeleteFramebuffers(1, &rt->framebuffer);
-        fboDeleteRenderbuffers(1, &rt->depthBuffer);
+        glDeleteFramebuffersEXT(1, &rt->framebuffer);
+        glDeleteRenderbuffersEXT(1, &rt->depthBuffer);
         delete rt;
         glDeleteTextures(1, &texture.glTexID);
         texture.glTexID = 0;
@@ -404,7 +374,7 @@ void OpenGLRenderer::finishRenderTarget(TextureID id) {
     if (!texture.mipmapped || texture.glTexID == 0) return;
     const GLenum target = targetOf(texture.textureKind);
     glBindTexture(target, texture.glTexID);
-    fboGenerateMipmap(target);
+    glGenerateMipmapEXT(target);
     restoreBinding(textures, currentTextures[currentTextureUnit], target);
 }
 
@@ -420,11 +390,11 @@ void OpenGLRenderer::changeRenderTarget(TextureID target, TextureID, int) {
         glGetIntegerv(GL_VIEWPORT, windowViewport);
     }
     if (target == TEXTURE_NONE) {
-        fboBindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
         glViewport(windowViewport[0], windowViewport[1], windowViewport[2], windowViewport[3]);
     } else {
         const Texture &texture = textures[target];
-        fboBindFramebuffer(GL_FRAMEBUFFER_EXT, static_cast<RenderTarget *>(texture.images[0])->framebuffer);
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, static_cast<RenderTarget *>(texture.images[0])->framebuffer);
         glViewport(0, 0, texture.width, texture.height);
     }
     currentRenderTarget = target;

@@ -12,17 +12,12 @@
 
 #include <cassert>
 
+#include "framework/render_handles.h"
 #include "utilities/array.h"
 #include "utilities/vector_math.h"
 
 class Image;
 class Image3D;
-
-typedef int TextureID;
-typedef int ShaderID;
-
-constexpr TextureID TEXTURE_NONE = -1;
-constexpr ShaderID SHADER_NONE = -1;
 
 // Texture kinds.
 constexpr int TEXTYPE_2D = 0;
