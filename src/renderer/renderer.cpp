@@ -50,7 +50,14 @@ void Renderer::reset() {
 void Renderer::apply() {
     changeShader(selectedShader);
     assignSamplers();
+    // A unit whose texture and combine modes are already current is not
+    // visited at all, so repeating a draw's state does not even switch the
+    // active unit.
     for (int i = 0; i < textureUnitCount; i++) {
+        if (selectedTextures[i] == currentTextures[i] && selectedColorCombine[i] == currentColorCombine[i] &&
+            selectedAlphaCombine[i] == currentAlphaCombine[i]) {
+            continue;
+        }
         changeTextureUnit(i);
         changeTexture(selectedTextures[i]);
         changeTextureCombine(selectedColorCombine[i], selectedAlphaCombine[i]);

@@ -46,12 +46,24 @@ public:
         for (int i = 0; i < nSelectedTextureNames; i++) c += std::string(" ") + selectedTextureNames[i];
         calls.push_back(c);
     }
-    void changeTextureUnit(int unit) override { calls.push_back("unit " + std::to_string(unit)); }
-    void changeTexture(TextureID t) override { calls.push_back("texture " + std::to_string(t)); }
+    // The change operations keep the current copy as the real ones do.
+    void changeTextureUnit(int unit) override {
+        calls.push_back("unit " + std::to_string(unit));
+        currentTextureUnit = unit;
+    }
+    void changeTexture(TextureID t) override {
+        calls.push_back("texture " + std::to_string(t));
+        currentTextures[currentTextureUnit] = t;
+    }
     void changeTextureCombine(int c, int a) override {
         calls.push_back("combine " + std::to_string(c) + " " + std::to_string(a));
+        currentColorCombine[currentTextureUnit] = c;
+        currentAlphaCombine[currentTextureUnit] = a;
     }
-    void changeShader(ShaderID s) override { calls.push_back("shader " + std::to_string(s)); }
+    void changeShader(ShaderID s) override {
+        calls.push_back("shader " + std::to_string(s));
+        currentShader = s;
+    }
     void setShaderConstant1f(const char *, float) override {}
     void setShaderConstant2f(const char *, const vec2 &) override {}
     void setShaderConstant3f(const char *, const vec3 &) override {}
@@ -165,7 +177,7 @@ TEST(RendererTables, AFailedMakerLeavesTheTableAlone) {
 }
 
 TEST(RendererState, ApplyPushesEverySelectionInOrderThenResets) {
-    RecordingRenderer r(2);
+    RecordingRenderer r(3);
     r.setShader(3);
     r.setTexture("Base", 5);
     r.setTexture("Bump", 6);
@@ -173,19 +185,26 @@ TEST(RendererState, ApplyPushesEverySelectionInOrderThenResets) {
     r.setDepthFunc(LESS);
     r.setMask(MASK_COLOR);
     r.apply();
+    // Every unit still differs from the fresh context (its combine mode is
+    // COMBINE_MODULATE there), so all three are visited.
     const std::string expected =
         "shader 3\nassignSamplers Base Bump\n"
         "unit 0\ntexture 5\ncombine 0 0\n"
         "unit 1\ntexture 6\ncombine 0 0\n"
+        "unit 2\ntexture -1\ncombine 0 0\n"
         "blend 770 771 32774\ndepth 513\nmask 30\n";
     EXPECT_EQ(expected, joined(r.calls));
 
     // The selection is back to the defaults: the next apply states them.
     r.calls.clear();
     r.apply();
+    // Unit 2 is already as selected and is not visited.
     EXPECT_EQ("shader -1\nassignSamplers\nunit 0\ntexture -1\ncombine 0 0\nunit 1\ntexture -1\ncombine 0 0\n"
               "blend -1 -1 32774\ndepth 515\nmask 31\n",
               joined(r.calls));
+    r.calls.clear();
+    r.apply();
+    EXPECT_EQ("shader -1\nassignSamplers\nblend -1 -1 32774\ndepth 515\nmask 31\n", joined(r.calls));
 }
 
 TEST(RendererState, UnnamedTextureGoesToUnitZeroWithoutSamplers) {
