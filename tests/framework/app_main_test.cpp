@@ -60,11 +60,11 @@ TEST_F(AppMainTest, FirstRunOpensTheDefaultWindowRunsFramesAndShutsDown) {
     EXPECT_TRUE(sp.messageBoxes.empty());
     EXPECT_EQ(app, nullptr);
 
-    EXPECT_EQ(script.lifecycle(), (Strings{"init", "resetCamera", "initAPI", "load", "unload",
+    EXPECT_EQ(script.lifecycle(), (Strings{"init", "resetCamera", "initMenu", "initAPI", "load", "unload",
                                            "exitAPI", "exit", "destroy"}));
     EXPECT_EQ(script.frames, 3);
     // Each frame calls its hooks in this order.
-    Strings frame(script.calls.begin() + 4, script.calls.begin() + 9);
+    Strings frame(script.calls.begin() + 5, script.calls.begin() + 10);
     EXPECT_EQ(frame, (Strings{"controls", "moveCamera", "beginFrame", "drawFrame", "endFrame"}));
 }
 
@@ -78,6 +78,21 @@ TEST_F(AppMainTest, FrameTimeIsTheClockStepAndTimeItsSum) {
     EXPECT_FLOAT_EQ(script.frameTimes[1], 0.25f);
     EXPECT_FLOAT_EQ(script.frameTimes[3], 0.25f);
     EXPECT_FLOAT_EQ(BaseApp::time, 0.75f);
+}
+
+TEST_F(AppMainTest, FirstFrameOfEveryWindowIncludesTheTimeToMakeIt) {
+    script.secondsPerFrame = 0.25;
+    script.secondsPerLoad = 0.5;
+    script.onFrame = [&](int frame) {
+        if (frame == 1) sp.injectKey(KEY_ENTER, true, true);
+    };
+    run(3);
+    ASSERT_EQ(sp.windowsCreated.size(), 2u);
+    ASSERT_EQ(script.frameTimes.size(), 3u);
+    EXPECT_FLOAT_EQ(script.frameTimes[0], 0.5f);
+    EXPECT_FLOAT_EQ(script.frameTimes[1], 0.75f);
+    EXPECT_FLOAT_EQ(script.frameTimes[2], 0.25f);
+    EXPECT_FLOAT_EQ(BaseApp::time, 1.5f);
 }
 
 TEST_F(AppMainTest, AltEnterRoundTripRecreatesTheWindowInTheOtherMode) {
@@ -101,7 +116,7 @@ TEST_F(AppMainTest, AltEnterRoundTripRecreatesTheWindowInTheOtherMode) {
 
     // Every window made the API and loaded again; init and the menu once.
     EXPECT_EQ(script.lifecycle(),
-              (Strings{"init", "resetCamera", "initAPI", "load", "unload", "exitAPI", "initAPI", "load",
+              (Strings{"init", "resetCamera", "initMenu", "initAPI", "load", "unload", "exitAPI", "initAPI", "load",
                        "unload", "exitAPI", "initAPI", "load", "unload", "exitAPI", "exit", "destroy"}));
 
     // Fullscreen: the mode was switched, the cursor hidden and centred and
@@ -185,7 +200,7 @@ TEST_F(AppMainTest, FailingLoadShowsTheLogAndStillReleasesTheAPI) {
     EXPECT_EQ(sp.messageBoxes[0].text, "Couldn't load \"floor.dds\"\nsecond line\n");
     EXPECT_EQ(sp.messageBoxes[0].caption, "Error");
     EXPECT_EQ(script.lifecycle(),
-              (Strings{"init", "resetCamera", "initAPI", "load", "exitAPI", "exit", "destroy"}));
+              (Strings{"init", "resetCamera", "initMenu", "initAPI", "load", "exitAPI", "exit", "destroy"}));
     EXPECT_EQ(script.frames, 0);
     EXPECT_EQ(getLogLineCount(), 0u);
     // The program ended normally: the settings were written.
@@ -198,7 +213,7 @@ TEST_F(AppMainTest, FailingInitAPICallsNeitherLoadNorTheReleases) {
     EXPECT_EQ(run(0), 0);
     ASSERT_EQ(sp.messageBoxes.size(), 1u);
     EXPECT_EQ(sp.messageBoxes[0].text, "No GL context\n");
-    EXPECT_EQ(script.lifecycle(), (Strings{"init", "resetCamera", "initAPI", "exit", "destroy"}));
+    EXPECT_EQ(script.lifecycle(), (Strings{"init", "resetCamera", "initMenu", "initAPI", "exit", "destroy"}));
     EXPECT_EQ(sp.windowsDestroyed, 1);
 }
 
@@ -225,7 +240,7 @@ TEST_F(AppMainTest, WindowThatCannotBeMadeIsReportedAndTheProgramEnds) {
     ASSERT_EQ(sp.messageBoxes.size(), 1u);
     EXPECT_EQ(sp.messageBoxes[0].text, "Could not create the window\n");
     EXPECT_EQ(script.frames, 0);
-    EXPECT_EQ(script.lifecycle(), (Strings{"init", "resetCamera", "exit", "destroy"}));
+    EXPECT_EQ(script.lifecycle(), (Strings{"init", "resetCamera", "initMenu", "exit", "destroy"}));
 }
 
 TEST_F(AppMainTest, EscapeQuitsAfterReleasingACapturedMouse) {
