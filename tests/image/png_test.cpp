@@ -120,11 +120,16 @@ TEST_F(PngTest, RefusesCorruptFiles) {
     // Claim 16384 x 16384 pixels: the 800 bytes of data could never hold them.
     liar[16] = 0, liar[17] = 0, liar[18] = 0x40, liar[19] = 0;
     liar[20] = 0, liar[21] = 0, liar[22] = 0x40, liar[23] = 0;
+    // A text chunk after the header that claims 436 MB.
+    Bytes hugeText(good.begin(), good.begin() + 33);
+    hugeText = cat(hugeText, {0x1a, 0x00, 0x00, 0x00, 't', 'E', 'X', 't', 'a', 0, 'b'});
+    hugeText = cat(hugeText, Bytes(good.begin() + 33, good.end()));
     const struct {
         const char *name;
         Bytes file;
     } cases[] = {
         {"empty", {}},
+        {"text chunk longer than the file", hugeText},
         {"signature only", Bytes(good.begin(), good.begin() + 8)},
         {"wrong signature", badSignature},
         {"cut inside the image data", Bytes(good.begin(), good.begin() + long(good.size() / 2))},
