@@ -311,3 +311,21 @@ TEST_F(Textures, ARemovedBoundTextureDoesNotShadowItsSlotsNextTexture) {
     EXPECT_EQ(TEXTURE_NONE, renderer->getCurrentRenderTarget());
     EXPECT_EQ(0, getInt(GL_FRAMEBUFFER_BINDING_EXT));
 }
+
+TEST_F(Textures, TwoChannelBlocksUploadCompressedOrDecompressed) {
+    // Both channels' blocks: every texel 200.
+    const unsigned char ati2[16] = {200, 200, 0, 0, 0, 0, 0, 0, 200, 200, 0, 0, 0, 0, 0, 0};
+    const bool saved = GL_ATI_texture_compression_3dc;
+    for (bool offered : {true, false}) {
+        GL_ATI_texture_compression_3dc = offered;
+        TextureID id = renderer->addTexture(makeImage(4, 4, FORMAT_ATI2, 16, ati2), TEX_NOMIPMAPS);
+        GL_ATI_texture_compression_3dc = saved;
+        ASSERT_NE(TEXTURE_NONE, id);
+        EXPECT_EQ(offered, renderer->getTexture(id).format == FORMAT_ATI2) << offered;
+        bind(id);
+        unsigned char back[64];
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, back);
+        EXPECT_NEAR(200, back[0], 1) << (offered ? "compressed" : "decompressed");
+        EXPECT_NEAR(200, back[4 * 15 + 0], 1) << (offered ? "compressed" : "decompressed");
+    }
+}
