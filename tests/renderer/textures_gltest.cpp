@@ -155,10 +155,25 @@ TEST_F(Textures, NormalMapFromAHeightFileGetsAFullChainEvenWithoutMipmaps) {
     std::remove(path.c_str());
 }
 
-TEST_F(Textures, MissingFileIsLoggedAndNothingEntersTheTable) {
-    EXPECT_EQ(TEXTURE_NONE, renderer->addTexture("../Textures/none.dds", 0));
-    EXPECT_EQ(std::vector<std::string>({"Couldn't load \"../Textures/none.dds\""}), logLines());
+TEST_F(Textures, FilesThatDoNotLoadAreLoggedAndNothingEntersTheTable) {
+    const std::string corrupt = std::string(TARVO_BUILD_DIR) + "/test_texture_corrupt.dds";
+    const std::string truncated = std::string(TARVO_BUILD_DIR) + "/test_texture_truncated.png";
+    {
+        std::FILE *f = std::fopen(corrupt.c_str(), "wb");
+        std::fputs("DDS not really a surface", f);
+        std::fclose(f);
+        f = std::fopen(truncated.c_str(), "wb");
+        std::fwrite("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 1, 16, f);
+        std::fclose(f);
+    }
+    for (const std::string &name : {std::string("../Textures/none.dds"), corrupt, truncated}) {
+        clearLog();
+        EXPECT_EQ(TEXTURE_NONE, renderer->addTexture(name.c_str(), 0)) << name;
+        EXPECT_EQ(std::vector<std::string>({"Couldn't load \"" + name + "\""}), logLines());
+    }
     EXPECT_EQ(0u, renderer->getTextureCount());
+    std::remove(corrupt.c_str());
+    std::remove(truncated.c_str());
 }
 
 TEST_F(Textures, FilteringAndWrappingFollowTheFlags) {
