@@ -1,0 +1,148 @@
+// Windows BMP: 8-bit palette, 24- and 32-bit pixels, rows padded to four
+// bytes, bottom row first.
+//
+// Reading rules beyond the plain 54-byte layout: the palette follows the
+// information header whatever its size (40, 108 or 124 bytes), holds the
+// "colours used" count of entries (256 when 0), and the rows start at the
+// pixel-data offset when that lies past the palette; a negative height means
+// top row first. A file too short for its rows is refused.
+#include "image/atomic_file.h"
+#include "image/file_common.h"
+#include "image/image.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+using namespace imagefile;
+
+namespace {
+
+const size_t kFileHeaderSize = 14;
+const size_t kHeaderSize = 54;
+
+}  // namespace
+
+bool Image::loadBMP(const char *filename, bool useRGBA, bool allocMipMaps) {
+    clear();
+    std::vector<uint8_t> file;
+    if (!readWholeFile(filename, file) || file.size() < kHeaderSize) return false;
+    const uint8_t *h = file.data();
+    if (h[0] != 'B' || h[1] != 'M') return false;
+
+    uint32_t dataOffset = get32(h + 10);
+    uint32_t infoSize = get32(h + 14);
+    int64_t w = int32_t(get32(h + 18));
+    int64_t ht = int32_t(get32(h + 22));
+    unsigned bits = get16(h + 28);
+    uint32_t compression = get32(h + 30);
+    uint32_t coloursUsed = get32(h + 46);
+
+    if (bits != 8 && bits != 24 && bits != 32) return false;
+    if (bits == 8 && compression != 0) return false;
+    bool topFirst = ht < 0;
+    if (topFirst) ht = -ht;
+    if (!acceptableSize(uint64_t(w < 0 ? 0 : w), uint64_t(ht))) return false;
+
+    size_t paletteStart = kFileHeaderSize + (infoSize >= 40 && infoSize <= file.size() ? infoSize : 40);
+    size_t paletteEntries = 0;
+    if (bits == 8) paletteEntries = (coloursUsed == 0 || coloursUsed > 256) ? 256 : coloursUsed;
+    size_t paletteEnd = paletteStart + paletteEntries * 4;
+    if (paletteEnd > file.size()) return false;
+    size_t dataStart = (dataOffset >= paletteEnd && dataOffset < file.size()) ? dataOffset : paletteEnd;
+
+    const size_t pixelBytes = bits / 8;
+    const size_t rowBytes = size_t(w) * pixelBytes;
+    const size_t stride = (rowBytes + 3) & ~size_t(3);
+    // The last row may lack its fill bytes; everything before it must be whole.
+    if (file.size() - dataStart < stride * size_t(ht - 1) + rowBytes) return false;
+
+    uint8_t palette[1024] = {};
+    if (bits == 8) {
+        std::memcpy(palette, h + paletteStart, paletteEntries * 4);
+        if (useRGBA) {
+            for (int k = 0; k < 256; k++) std::swap(palette[k * 4], palette[k * 4 + 2]);
+        }
+    }
+
+    width = int(w);
+    height = int(ht);
+    format = bits == 32 ? FORMAT_RGBA8 : FORMAT_RGB8;
+    size_t bytes = getMipMappedSize(0, allocMipMaps ? ALL_MIPMAPS : 1, FORMAT_NONE);
+    pixels = static_cast<unsigned char *>(std::calloc(bytes, 1));
+    if (pixels == nullptr) {
+        clear();
+        return false;
+    }
+    mipMapCount = allocMipMaps ? getMipMapCountFromDimensions() : 1;
+
+    const size_t outRow = size_t(width) * getChannelCount(format);
+    for (int y = 0; y < height; y++) {
+        size_t fileRow = topFirst ? size_t(y) : size_t(height - 1 - y);
+        const uint8_t *src = file.data() + dataStart + fileRow * stride;
+        unsigned char *dst = pixels + size_t(y) * outRow;
+        if (bits == 8) {
+            for (int x = 0; x < width; x++, dst += 3) std::memcpy(dst, palette + src[x] * 4, 3);
+            continue;
+        }
+        std::memcpy(dst, src, rowBytes);
+        if (useRGBA) {
+            for (int x = 0; x < width; x++, dst += pixelBytes) std::swap(dst[0], dst[2]);
+        }
+    }
+    return true;
+}
+
+bool Image::saveBMP(const char *filename, bool useRGBA) const {
+    if (format != FORMAT_I8 && format != FORMAT_RGB8 && format != FORMAT_RGBA8) return false;
+    if (pixels == nullptr || width <= 0 || height <= 0) return false;
+    const int channels = getChannelCount(format);
+    const bool grey = format == FORMAT_I8;
+    const size_t rowBytes = size_t(width) * channels;
+    const size_t stride = (rowBytes + 3) & ~size_t(3);
+    const uint64_t imageSize = uint64_t(stride) * uint64_t(height);
+    const uint64_t fileSize = kHeaderSize + (grey ? 1024 : 0) + imageSize;
+    if (fileSize > 0xffffffffu) return false;
+
+    uint8_t header[kHeaderSize] = {};
+    header[0] = 'B';
+    header[1] = 'M';
+    put32(header + 2, uint32_t(fileSize));
+    put32(header + 10, grey ? 1078 : 54);
+    put32(header + 14, 40);
+    put32(header + 18, uint32_t(width));
+    put32(header + 22, uint32_t(height));
+    put16(header + 26, 1);
+    put16(header + 28, unsigned(8 * channels));
+    put32(header + 34, uint32_t(imageSize));
+    put32(header + 38, 2835);
+    put32(header + 42, 2835);
+
+    AtomicFile out;
+    if (out.open(filename) == nullptr) return false;
+    out.write(header, sizeof(header));
+    if (grey) {
+        uint8_t palette[1024];
+        for (int k = 0; k < 256; k++) std::memset(palette + k * 4, k, 4);
+        out.write(palette, sizeof(palette));
+    }
+    std::vector<uint8_t> block(size_t(imageSize), 0);
+    const int red = useRGBA ? 0 : 2, blue = useRGBA ? 2 : 0;
+    for (int y = 0; y < height; y++) {
+        const unsigned char *src = pixels + size_t(height - 1 - y) * rowBytes;
+        uint8_t *dst = block.data() + size_t(y) * stride;
+        if (grey) {
+            std::memcpy(dst, src, rowBytes);
+            continue;
+        }
+        for (int x = 0; x < width; x++, src += channels, dst += channels) {
+            dst[0] = src[blue];
+            dst[1] = src[1];
+            dst[2] = src[red];
+            if (channels == 4) dst[3] = src[3];
+        }
+    }
+    out.write(block.data(), block.size());
+    return out.commit();
+}

@@ -1,0 +1,34 @@
+#include "image/file_common.h"
+
+#include <cstdio>
+#include <strings.h>
+
+namespace imagefile {
+
+long streamSize(std::FILE *file) {
+    long here = std::ftell(file);
+    if (here < 0 || std::fseek(file, 0, SEEK_END) != 0) return -1;
+    long size = std::ftell(file);
+    if (std::fseek(file, here, SEEK_SET) != 0) return -1;
+    return size;
+}
+
+bool readWholeFile(const char *filename, std::vector<uint8_t> &bytes) {
+    bytes.clear();
+    if (filename == nullptr) return false;
+    std::FILE *file = std::fopen(filename, "rb");
+    if (file == nullptr) return false;
+    long size = streamSize(file);
+    bool ok = size >= 0;
+    if (ok) {
+        bytes.resize(size_t(size));
+        ok = size == 0 || std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    }
+    std::fclose(file);
+    if (!ok) bytes.clear();
+    return ok;
+}
+
+bool extensionIs(const char *dot, const char *ext) { return dot != nullptr && strcasecmp(dot, ext) == 0; }
+
+}  // namespace imagefile

@@ -1,0 +1,52 @@
+// Helpers shared by the TGA, BMP, PCX, PNG and JPEG readers and writers.
+//
+// Rule: a reader never trusts a size it read from a file. Every count is
+// checked against what the file can hold before anything is allocated, and
+// no picture larger than kMaxFilePixels is ever allocated.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+namespace imagefile {
+
+// The largest picture a reader accepts: 16384 x 16384 pixels. Larger ones
+// cannot become textures, and a lying header must not make us allocate
+// gigabytes.
+const uint64_t kMaxFilePixels = uint64_t(1) << 28;
+
+// Reads the whole file into `bytes`. False when it cannot be opened or read.
+bool readWholeFile(const char *filename, std::vector<uint8_t> &bytes);
+
+// Size of the file behind an open stream, measured by seeking to the end and
+// back; -1 when the stream cannot seek.
+long streamSize(std::FILE *file);
+
+inline unsigned get16(const uint8_t *p) { return unsigned(p[0]) | (unsigned(p[1]) << 8); }
+inline uint32_t get32(const uint8_t *p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+inline void put16(uint8_t *p, unsigned v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+inline void put32(uint8_t *p, uint32_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+}
+
+// True when a width x height picture is one a reader may allocate.
+inline bool acceptableSize(uint64_t width, uint64_t height) {
+    return width > 0 && height > 0 && width <= kMaxFilePixels && height <= kMaxFilePixels &&
+           width * height <= kMaxFilePixels;
+}
+
+// Case-insensitive comparison of a file name's extension (from its last
+// '.') with `ext` (".png"). `dot` is the last '.' of the name.
+bool extensionIs(const char *dot, const char *ext);
+
+}  // namespace imagefile

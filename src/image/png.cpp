@@ -1,0 +1,163 @@
+// PNG through libpng: every valid file is read into FORMAT_I8, FORMAT_IA8,
+// FORMAT_RGB8 or FORMAT_RGBA8 (16-bit channels scaled to 8, low bit depths
+// and palettes expanded by libpng); written as 8-bit grey, grey with alpha,
+// RGB or RGBA.
+//
+// Rule: libpng reports errors by jumping back to the setjmp point of the
+// function that called it; that function owns nothing with a destructor,
+// and everything it must release lives in a state record of its caller.
+// Colour is stored red first when useRGBA is true and blue first when it is
+// false, as every other reader does.
+#include "image/atomic_file.h"
+#include "image/file_common.h"
+#include "image/image.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <png.h>
+
+using namespace imagefile;
+
+namespace {
+
+// Deflate cannot expand data by more than 1032 times, so a file of n bytes
+// never holds more than this many bytes of raw rows.
+const uint64_t kMaxInflation = 1032;
+
+void silentError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void silentWarning(png_structp, png_const_charp) {}
+
+struct ReadState {
+    std::FILE *file = nullptr;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    png_bytep *rows = nullptr;
+    unsigned char *buffer = nullptr;
+    ~ReadState() {
+        if (png != nullptr) png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
+        std::free(rows);
+        std::free(buffer);
+        if (file != nullptr) std::fclose(file);
+    }
+};
+
+const FORMAT kFormats[] = {FORMAT_NONE, FORMAT_I8, FORMAT_IA8, FORMAT_RGB8, FORMAT_RGBA8};
+
+struct Picture {
+    png_uint_32 width = 0, height = 0;
+    int channels = 0;
+};
+
+// Reads the picture of an opened, signature-checked file. False on any
+// libpng error or a picture the file cannot hold.
+bool readPicture(ReadState &s, long fileSize, bool useRGBA, bool allocMipMaps, Picture &picture) {
+    if (setjmp(png_jmpbuf(s.png))) return false;
+    png_init_io(s.png, s.file);
+    png_set_sig_bytes(s.png, 8);
+    png_read_info(s.png, s.info);
+    png_uint_32 w = 0, h = 0;
+    int depth = 0, colourType = 0, interlace = 0;
+    png_get_IHDR(s.png, s.info, &w, &h, &depth, &colourType, &interlace, nullptr, nullptr);
+    if (!acceptableSize(w, h)) return false;
+    uint64_t rawRow = png_get_rowbytes(s.png, s.info);
+    if ((rawRow + 1) * h > kMaxInflation * uint64_t(fileSize)) return false;
+
+    if (depth == 16) png_set_scale_16(s.png);
+    if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(s.png);
+    if (colourType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(s.png);
+    if (!useRGBA && (colourType & PNG_COLOR_MASK_COLOR)) png_set_bgr(s.png);
+    png_set_interlace_handling(s.png);
+    png_read_update_info(s.png, s.info);
+
+    int channels = png_get_channels(s.png, s.info);
+    if (channels < 1 || channels > 4 || png_get_bit_depth(s.png, s.info) != 8) return false;
+    size_t rowBytes = size_t(w) * channels;
+    if (png_get_rowbytes(s.png, s.info) != rowBytes) return false;
+
+    picture.width = w;
+    picture.height = h;
+    picture.channels = channels;
+    // With allocMipMaps the buffer has room for the whole chain.
+    uint64_t bufferBytes = 0;
+    if (!computeMipMappedSize(int(w), int(h), 1, 0, allocMipMaps ? ALL_MIPMAPS : 1, kFormats[channels], bufferBytes))
+        return false;
+    s.buffer = static_cast<unsigned char *>(std::calloc(size_t(bufferBytes), 1));
+    s.rows = static_cast<png_bytep *>(std::malloc(sizeof(png_bytep) * h));
+    if (s.buffer == nullptr || s.rows == nullptr) return false;
+    for (png_uint_32 y = 0; y < h; y++) s.rows[y] = s.buffer + size_t(y) * rowBytes;
+    png_read_image(s.png, s.rows);
+    png_read_end(s.png, nullptr);
+    return true;
+}
+
+struct WriteState {
+    AtomicFile out;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~WriteState() {
+        if (png != nullptr) png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
+    }
+};
+
+bool writePicture(WriteState &s, const unsigned char *pixels, int width, int height, int channels,
+                  int colourType, bool swapRedBlue) {
+    if (setjmp(png_jmpbuf(s.png))) return false;
+    png_init_io(s.png, s.out.stream());
+    png_set_IHDR(s.png, s.info, png_uint_32(width), png_uint_32(height), 8, colourType, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(s.png, s.info);
+    if (swapRedBlue) png_set_bgr(s.png);
+    size_t rowBytes = size_t(width) * channels;
+    for (int y = 0; y < height; y++) png_write_row(s.png, pixels + size_t(y) * rowBytes);
+    png_write_end(s.png, s.info);
+    return true;
+}
+
+}  // namespace
+
+bool Image::loadPNG(const char *filename, bool useRGBA, bool allocMipMaps) {
+    clear();
+    if (filename == nullptr) return false;
+    ReadState s;
+    s.file = std::fopen(filename, "rb");
+    if (s.file == nullptr) return false;
+    long fileSize = streamSize(s.file);
+    png_byte signature[8];
+    if (fileSize < 8 || std::fread(signature, 1, 8, s.file) != 8 || png_sig_cmp(signature, 0, 8) != 0) return false;
+    s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, silentError, silentWarning);
+    if (s.png == nullptr) return false;
+    s.info = png_create_info_struct(s.png);
+    if (s.info == nullptr) return false;
+
+    Picture picture;
+    if (!readPicture(s, fileSize, useRGBA, allocMipMaps, picture)) return false;
+    width = int(picture.width);
+    height = int(picture.height);
+    format = kFormats[picture.channels];
+    pixels = s.buffer;
+    s.buffer = nullptr;
+    mipMapCount = allocMipMaps ? getMipMapCountFromDimensions() : 1;
+    return true;
+}
+
+bool Image::savePNG(const char *filename, bool useRGBA) const {
+    int colourType;
+    switch (format) {
+    case FORMAT_I8: colourType = PNG_COLOR_TYPE_GRAY; break;
+    case FORMAT_IA8: colourType = PNG_COLOR_TYPE_GRAY_ALPHA; break;
+    case FORMAT_RGB8: colourType = PNG_COLOR_TYPE_RGB; break;
+    case FORMAT_RGBA8: colourType = PNG_COLOR_TYPE_RGB_ALPHA; break;
+    default: return false;
+    }
+    if (pixels == nullptr || width <= 0 || height <= 0) return false;
+    WriteState s;
+    if (s.out.open(filename) == nullptr) return false;
+    s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, silentError, silentWarning);
+    if (s.png == nullptr) return false;
+    s.info = png_create_info_struct(s.png);
+    if (s.info == nullptr) return false;
+    bool swapRedBlue = !useRGBA && getChannelCount(format) >= 3;
+    if (!writePicture(s, pixels, width, height, getChannelCount(format), colourType, swapRedBlue)) return false;
+    return s.out.commit();
+}
