@@ -119,6 +119,32 @@ public:
     void playDemoFrame();                  // controls() while a demo is playing
     void recordFrame();                    // controls() while a demo is being recorded
 
+    // Console: appends a copy of text to the history; copies the whole
+    // history to the clipboard, every line followed by "\r\n".
+    void addConsoleLine(const String &text);
+    void copyConsoleToClipboard();
+
+    // Demo recording and playback. startRecording opens the recording file
+    // (true when it could be made); stopRecording closes it and clears
+    // `recording`; loadDemo replaces the loaded frames with a file's frames
+    // (false when it cannot be read or holds no whole frame); startPlayback
+    // loads a demo and starts playing it with a new "demo.log";
+    // stopPlayback closes the log and clears `playing`.
+    bool startRecording(const char *fileName);
+    void stopRecording();
+    bool loadDemo(const char *fileName);
+    bool startPlayback(const char *fileName);
+    void stopPlayback();
+
+    // Screenshots: the screenshot key asks for one, and the frame that is
+    // being drawn is captured at the end of drawGUI, before it is presented
+    // (the back buffer of a presented frame is gone). saveScreenshot
+    // captures now and writes the image to a PNG file atomically.
+    bool saveScreenshot(const char *fileName);
+    // End of every frame's drawGUI: takes the screenshot the key asked for,
+    // and the program's last-frame screenshot (lastFrameScreenshot).
+    void takePendingScreenshots();
+
     // The frame clock: seconds since the frame loop started (the sum of all
     // frame times), and seconds taken by the previous frame.
     static float time;
@@ -164,4 +190,6 @@ public:
     DemoFrame *demoFrames = nullptr;       // loaded recording (malloc'd), demoFrameCount frames
     unsigned int demoFrameCount = 0;
     unsigned int demoFrameIndex = 0;       // playback index
+
+    bool screenshotPending = false;        // the screenshot key was pressed; taken by drawGUI
 };
