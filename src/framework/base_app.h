@@ -87,6 +87,11 @@ public:
     // 23: by the screenshot key: fills image with the current frame.
     virtual bool captureScreenshot(Image &image) = 0;
 
+    // Reads the overlay font's glyphs from fontFile and makes fontTexture
+    // from textureFile; false when either fails (the glyphs then stay as
+    // they were when the font file is missing).
+    bool loadFont(const char *fontFile, const char *textureFile);
+
     // Posts a close request to the window.
     void closeWindow();
     // Shows or hides the system cursor, only on a real change.

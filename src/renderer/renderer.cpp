@@ -1,0 +1,185 @@
+// The API-independent half of the renderer: the two tables and the
+// select-then-apply state model.
+#include "renderer/renderer.h"
+
+#include <cassert>
+#include <cstring>
+
+#include "image/image.h"
+
+Renderer::Renderer()
+    : textureUnitCount(1), currentTextureUnit(0), maxAnisotropy(1), nSelectedTextureNames(0),
+      currentShader(SHADER_NONE), selectedShader(SHADER_NONE), currentRenderTarget(TEXTURE_NONE),
+      currentSrc(BLENDING_NONE), selectedSrc(BLENDING_NONE), currentDest(BLENDING_NONE),
+      selectedDest(BLENDING_NONE), currentBlendMode(BM_ADD), selectedBlendMode(BM_ADD),
+      currentDepthFunc(DEPTH_NONE), selectedDepthFunc(LEQUAL), currentMask(MASK_ALL),
+      selectedMask(MASK_ALL), useRGBA(false), anisotropyArgument(false) {
+    for (int i = 0; i < MAX_TEXTURE_UNITS; i++) {
+        selectedTextures[i] = currentTextures[i] = TEXTURE_NONE;
+        selectedColorCombine[i] = selectedAlphaCombine[i] = COMBINE_DEFAULT;
+        currentColorCombine[i] = currentAlphaCombine[i] = COMBINE_MODULATE;
+        selectedTextureNames[i] = nullptr;
+    }
+}
+
+// The tables' arrays go with the Array members; nothing of the graphics
+// API is touched here (clear() does that while the context is alive). A
+// renderer dropped without clear() still frees the images its live
+// records own, so they are not lost.
+Renderer::~Renderer() {
+    for (unsigned int i = 0; i < textures.getCount(); i++) {
+        if (textures[i].glTexID != 0 && !textures[i].isRenderTarget) deleteImages(textures[i]);
+    }
+}
+
+void Renderer::reset() {
+    for (int i = 0; i < MAX_TEXTURE_UNITS; i++) {
+        selectedTextures[i] = TEXTURE_NONE;
+        selectedColorCombine[i] = COMBINE_DEFAULT;
+        selectedAlphaCombine[i] = COMBINE_DEFAULT;
+    }
+    nSelectedTextureNames = 0;
+    selectedShader = SHADER_NONE;
+    selectedSrc = BLENDING_NONE;
+    selectedDest = BLENDING_NONE;
+    selectedBlendMode = BM_ADD;
+    selectedDepthFunc = LEQUAL;
+    selectedMask = MASK_ALL;
+}
+
+void Renderer::apply() {
+    changeShader(selectedShader);
+    assignSamplers();
+    // A unit whose texture and combine modes are already current is not
+    // visited at all, so repeating a draw's state does not even switch the
+    // active unit.
+    for (int i = 0; i < textureUnitCount; i++) {
+        if (selectedTextures[i] == currentTextures[i] && selectedColorCombine[i] == currentColorCombine[i] &&
+            selectedAlphaCombine[i] == currentAlphaCombine[i]) {
+            continue;
+        }
+        changeTextureUnit(i);
+        changeTexture(selectedTextures[i]);
+        changeTextureCombine(selectedColorCombine[i], selectedAlphaCombine[i]);
+    }
+    changeBlendState(selectedSrc, selectedDest, selectedBlendMode);
+    changeDepthFunc(selectedDepthFunc);
+    changeMask(selectedMask);
+    reset();
+}
+
+void Renderer::resetToDefaults() {
+    for (int i = 0; i < MAX_TEXTURE_UNITS; i++) {
+        currentTextures[i] = TEXTURE_NONE;
+        currentColorCombine[i] = COMBINE_MODULATE;
+        currentAlphaCombine[i] = COMBINE_MODULATE;
+    }
+    currentTextureUnit = 0;
+    currentShader = SHADER_NONE;
+    currentRenderTarget = TEXTURE_NONE;
+    currentSrc = BLENDING_NONE;
+    currentDest = BLENDING_NONE;
+    currentBlendMode = BM_ADD;
+    currentDepthFunc = DEPTH_NONE;
+    currentMask = MASK_ALL;
+    reset();
+}
+
+void Renderer::clear() {
+    reset();
+    apply();
+    unbindTextures();
+    for (unsigned int i = textures.getCount(); i-- > 0;) removeTexture((TextureID) i);
+    for (unsigned int i = shaders.getCount(); i-- > 0;) removeShader((ShaderID) i);
+}
+
+TextureID Renderer::insertTexture(Texture &texture) {
+    unsigned int index = textures.getCount();
+    for (unsigned int i = 0; i < textures.getCount(); i++) {
+        if (textures[i].glTexID == 0) {
+            index = i;
+            break;
+        }
+    }
+    if (index < textures.getCount()) {
+        textures[index] = texture;
+    } else {
+        index = textures.add(texture);
+    }
+    applyAnisotropy((TextureID) index, anisotropyArgument);
+    return (TextureID) index;
+}
+
+void Renderer::deleteImages(Texture &texture) {
+    switch (texture.textureKind) {
+    case TEXTYPE_2D:
+        delete static_cast<Image *>(texture.images[0]);
+        break;
+    case TEXTYPE_CUBEMAP:
+        for (int i = 0; i < 6; i++) delete static_cast<Image *>(texture.images[i]);
+        break;
+    case TEXTYPE_3D:
+        delete static_cast<Image3D *>(texture.images[0]);
+        break;
+    }
+    for (int i = 0; i < 6; i++) texture.images[i] = nullptr;
+}
+
+void Renderer::removeTexture(TextureID id) {
+    assert(id >= 0 && (unsigned int) id < textures.getCount());
+    Texture &texture = textures[id];
+    if (texture.glTexID == 0) return;
+    deleteTexture(texture);
+    if (!texture.isRenderTarget) deleteImages(texture);
+    texture.glTexID = 0;
+}
+
+ShaderID Renderer::insertShader(Shader &shader) {
+    for (unsigned int i = 0; i < shaders.getCount(); i++) {
+        if (shaders[i].program == 0) {
+            shaders[i] = shader;
+            return (ShaderID) i;
+        }
+    }
+    return (ShaderID) shaders.add(shader);
+}
+
+void Renderer::removeShader(ShaderID id) {
+    assert(id >= 0 && (unsigned int) id < shaders.getCount());
+    Shader &shader = shaders[id];
+    if (shader.program == 0) return;
+    deleteShader(shader);
+    shader.program = 0;
+}
+
+const Texture &Renderer::getTexture(TextureID id) const {
+    assert(id >= 0 && (unsigned int) id < textures.getCount());
+    return textures[id];
+}
+
+const Shader &Renderer::getShader(ShaderID id) const {
+    assert(id >= 0 && (unsigned int) id < shaders.getCount());
+    return shaders[id];
+}
+
+TextureID Renderer::finishTexture(Texture &texture) {
+    if (createTexture(texture)) return insertTexture(texture);
+    deleteImages(texture);
+    return TEXTURE_NONE;
+}
+
+TextureID Renderer::addRenderTarget(int width, int height, int format, int kind, bool mipmapped, bool nearest) {
+    Texture texture;
+    std::memset(&texture, 0, sizeof(texture));
+    texture.textureKind = kind;
+    texture.width = width;
+    texture.height = height;
+    texture.depth = 1;
+    texture.format = format;
+    texture.clampS = texture.clampT = true;
+    texture.mipmapped = mipmapped;
+    texture.nearest = nearest;
+    texture.isRenderTarget = true;
+    if (!createRenderTarget(texture)) return TEXTURE_NONE;
+    return insertTexture(texture);
+}

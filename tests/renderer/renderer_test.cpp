@@ -1,0 +1,224 @@
+// The renderer's tables and state model, without a graphics API: a
+// renderer whose change operations only record what they are asked.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "image/image.h"
+#include "renderer/renderer.h"
+
+namespace {
+
+class RecordingRenderer : public Renderer {
+public:
+    explicit RecordingRenderer(int units) {
+        textureUnitCount = units;
+        resetToDefaults();
+    }
+
+    std::vector<std::string> calls;
+    unsigned int nextName = 1;
+    bool failCreate = false;
+
+    bool createRenderTarget(Texture &t) override {
+        t.glTexID = nextName++;
+        return true;
+    }
+    bool createTexture(Texture &t) override {
+        if (failCreate) return false;
+        t.glTexID = nextName++;
+        return true;
+    }
+    void deleteTexture(Texture &t) override { calls.push_back("deleteTexture " + std::to_string(t.glTexID)); }
+    void unbindTextures() override { calls.push_back("unbindTextures"); }
+    bool createShader(Shader &s, const char *, const char *) override {
+        s.program = nextName++;
+        return true;
+    }
+    void deleteShader(Shader &s) override { calls.push_back("deleteShader " + std::to_string(s.program)); }
+    void changeRenderTarget(TextureID, TextureID, int) override {}
+    void resetRenderTarget() override {}
+    void assignSamplers() override {
+        std::string c = "assignSamplers";
+        for (int i = 0; i < nSelectedTextureNames; i++) c += std::string(" ") + selectedTextureNames[i];
+        calls.push_back(c);
+    }
+    // The change operations keep the current copy as the real ones do.
+    void changeTextureUnit(int unit) override {
+        calls.push_back("unit " + std::to_string(unit));
+        currentTextureUnit = unit;
+    }
+    void changeTexture(TextureID t) override {
+        calls.push_back("texture " + std::to_string(t));
+        currentTextures[currentTextureUnit] = t;
+    }
+    void changeTextureCombine(int c, int a) override {
+        calls.push_back("combine " + std::to_string(c) + " " + std::to_string(a));
+        currentColorCombine[currentTextureUnit] = c;
+        currentAlphaCombine[currentTextureUnit] = a;
+    }
+    void changeShader(ShaderID s) override {
+        calls.push_back("shader " + std::to_string(s));
+        currentShader = s;
+    }
+    void setShaderConstant1f(const char *, float) override {}
+    void setShaderConstant2f(const char *, const vec2 &) override {}
+    void setShaderConstant3f(const char *, const vec3 &) override {}
+    void setShaderConstant4f(const char *, const vec4 &) override {}
+    void setShaderConstant3x3f(const char *, const float *) override {}
+    void setShaderConstant4x4f(const char *, const mat4 &) override {}
+    void setShaderConstantArray3f(const char *, const vec3 *, int) override {}
+    void setShaderConstantArray4f(const char *, const vec4 *, int) override {}
+    void changeBlendState(int s, int d, int m) override {
+        calls.push_back("blend " + std::to_string(s) + " " + std::to_string(d) + " " + std::to_string(m));
+    }
+    void changeDepthFunc(int f) override { calls.push_back("depth " + std::to_string(f)); }
+    void changeMask(int m) override { calls.push_back("mask " + std::to_string(m)); }
+    void changeVSync(bool) override {}
+    void applyAnisotropy(TextureID t, bool flag) override {
+        calls.push_back("anisotropy " + std::to_string(t) + (flag ? " true" : " false"));
+    }
+
+    TextureID addPlain() {
+        Texture t;
+        std::memset(&t, 0, sizeof(t));
+        t.glTexID = nextName++;
+        return insertTexture(t);
+    }
+    ShaderID addProgram() {
+        Shader s = {nextName++, 0, 0};
+        return insertShader(s);
+    }
+};
+
+std::string joined(const std::vector<std::string> &calls) {
+    std::string s;
+    for (const std::string &c : calls) s += c + "\n";
+    return s;
+}
+
+}  // namespace
+
+TEST(RendererTables, FreedSlotsAreReusedAndTablesNeverShrink) {
+    RecordingRenderer r(1);
+    TextureID a = r.addPlain();
+    TextureID b = r.addPlain();
+    EXPECT_EQ(0, a);
+    EXPECT_EQ(1, b);
+    r.removeTexture(a);
+    EXPECT_EQ(2u, r.getTextureCount());
+    EXPECT_EQ(a, r.addPlain());  // the first free record is taken
+    EXPECT_EQ(2, r.addPlain());
+
+    ShaderID s0 = r.addProgram();
+    r.addProgram();
+    r.removeShader(s0);
+    r.removeShader(s0);  // already free: left alone
+    EXPECT_EQ(s0, r.addProgram());
+    EXPECT_EQ(2u, r.getShaderCount());
+    EXPECT_EQ(1, std::count(r.calls.begin(), r.calls.end(), std::string("deleteShader 5")));
+}
+
+TEST(RendererTables, GrowToEightThenDouble) {
+    RecordingRenderer r(1);
+    const struct { int added; unsigned int capacity; } steps[] = {{1, 8}, {8, 8}, {9, 16}, {16, 16}, {17, 32}};
+    int added = 0;
+    for (const auto &step : steps) {
+        while (added < step.added) {
+            EXPECT_EQ(added, r.addPlain());
+            added++;
+        }
+        EXPECT_EQ(step.capacity, r.getTextureCapacity()) << "after " << step.added;
+        EXPECT_EQ((unsigned int) step.added, r.getTextureCount());
+    }
+    for (int i = 0; i < 9; i++) r.addProgram();
+    EXPECT_EQ(16u, r.getShaderCapacity());
+}
+
+TEST(RendererTables, EveryInsertedTextureGetsAnisotropyWithTheFalseArgument) {
+    RecordingRenderer r(1);
+    r.addPlain();
+    TextureID t = r.addPlain();
+    r.removeTexture(0);
+    r.addPlain();
+    EXPECT_EQ("anisotropy 0 false\nanisotropy 1 false\ndeleteTexture 1\nanisotropy 0 false\n", joined(r.calls));
+    EXPECT_EQ(1, t);
+}
+
+TEST(RendererTables, ClearSkipsFreedRecordsAndReleasesFromTheTop) {
+    RecordingRenderer r(1);
+    r.addPlain();                     // name 1
+    TextureID freed = r.addPlain();   // name 2
+    r.addPlain();                     // name 3
+    r.addProgram();                   // name 4
+    r.removeTexture(freed);
+    r.calls.clear();
+    r.clear();
+    std::string log = joined(r.calls);
+    // The defaults are applied first, then every unit is unbound, then the
+    // live records go from the last index down.
+    EXPECT_NE(std::string::npos, log.find("mask 31\nunbindTextures\ndeleteTexture 3\ndeleteTexture 1\ndeleteShader 4\n"))
+        << log;
+    EXPECT_EQ(std::string::npos, log.find("deleteTexture 2"));
+    EXPECT_EQ(0u, r.getTexture(0).glTexID);
+    EXPECT_EQ(0u, r.getShader(0).program);
+}
+
+TEST(RendererTables, AFailedMakerLeavesTheTableAlone) {
+    RecordingRenderer r(1);
+    r.failCreate = true;
+    // The image is the renderer's from the call on: it is deleted here
+    // (the sanitizer build would report it otherwise).
+    EXPECT_EQ(TEXTURE_NONE, r.addTexture(new Image3D(), TEX_NOMIPMAPS));
+    EXPECT_EQ(0u, r.getTextureCount());
+}
+
+TEST(RendererState, ApplyPushesEverySelectionInOrderThenResets) {
+    RecordingRenderer r(3);
+    r.setShader(3);
+    r.setTexture("Base", 5);
+    r.setTexture("Bump", 6);
+    r.setBlending(SRC_ALPHA, ONE_MINUS_SRC_ALPHA, BM_ADD);
+    r.setDepthFunc(LESS);
+    r.setMask(MASK_COLOR);
+    r.apply();
+    // Every unit still differs from the fresh context (its combine mode is
+    // COMBINE_MODULATE there), so all three are visited.
+    const std::string expected =
+        "shader 3\nassignSamplers Base Bump\n"
+        "unit 0\ntexture 5\ncombine 0 0\n"
+        "unit 1\ntexture 6\ncombine 0 0\n"
+        "unit 2\ntexture -1\ncombine 0 0\n"
+        "blend 770 771 32774\ndepth 513\nmask 30\n";
+    EXPECT_EQ(expected, joined(r.calls));
+
+    // The selection is back to the defaults: the next apply states them.
+    r.calls.clear();
+    r.apply();
+    // Unit 2 is already as selected and is not visited.
+    EXPECT_EQ("shader -1\nassignSamplers\nunit 0\ntexture -1\ncombine 0 0\nunit 1\ntexture -1\ncombine 0 0\n"
+              "blend -1 -1 32774\ndepth 515\nmask 31\n",
+              joined(r.calls));
+    r.calls.clear();
+    r.apply();
+    EXPECT_EQ("shader -1\nassignSamplers\nblend -1 -1 32774\ndepth 515\nmask 31\n", joined(r.calls));
+}
+
+TEST(RendererState, UnnamedTextureGoesToUnitZeroWithoutSamplers) {
+    RecordingRenderer r(2);
+    r.setTexture(7);
+    r.apply();
+    std::string log = joined(r.calls);
+    EXPECT_NE(std::string::npos, log.find("assignSamplers\nunit 0\ntexture 7\n")) << log;
+}
+
+TEST(RendererState, ResetToDefaultsDescribesAFreshContext) {
+    RecordingRenderer r(4);
+    EXPECT_EQ(SHADER_NONE, r.getCurrentShader());
+    EXPECT_EQ(TEXTURE_NONE, r.getCurrentRenderTarget());
+    EXPECT_EQ(0, r.getCurrentTextureUnit());
+    for (int i = 0; i < MAX_TEXTURE_UNITS; i++) EXPECT_EQ(TEXTURE_NONE, r.getCurrentTexture(i));
+}
