@@ -1,0 +1,64 @@
+#include "gl_test_context.h"
+
+#include <cstdlib>
+
+#include "platform/sdl/sdl_platform.h"
+
+namespace {
+void ignoreMessage(const Message &) {}
+}  // namespace
+
+GLTestContext::GLTestContext() : backend(new SdlPlatform()) {
+    backend->setDialogsEnabled(false);
+}
+
+GLTestContext::~GLTestContext() { destroy(); }
+
+bool GLTestContext::create(int width, int height, const GLAttributes &wanted) {
+    destroy();
+    errorText.clear();
+    std::string reason;
+    if (!backend->openDisplay(reason)) {
+        const char *display = getenv("DISPLAY");
+        errorText = "no display (DISPLAY=" + std::string(display != nullptr ? display : "unset") + "): " + reason;
+        return false;
+    }
+    previous = platform;
+    platform = backend.get();
+    backend->registerWindowClass(ignoreMessage);
+    if (!backend->createWindow("GL test", 0, 0, width, height, false)) {
+        errorText = "the window could not be made";
+        platform = previous;
+        return false;
+    }
+    windowMade = true;
+    if (!backend->createGLContext(wanted, grantedAttributes)) {
+        errorText = "no GL context for the window";
+        destroy();
+        return false;
+    }
+    initExtensions();
+    pumpMessages();
+    return true;
+}
+
+void GLTestContext::destroy() {
+    if (!windowMade) return;
+    backend->deleteGLContext();
+    backend->destroyWindow();
+    pumpMessages();
+    windowMade = false;
+    platform = previous;
+}
+
+void GLTestContext::pumpMessages() {
+    int exitCode = 0;
+    while (backend->pollMessage(exitCode) != POLL_EMPTY) {
+    }
+}
+
+void GLTestContext::swap() { backend->swapBuffers(); }
+
+void GLContextTest::SetUp() { ASSERT_TRUE(gl.create()) << gl.error(); }
+
+void GLContextTest::TearDown() { gl.destroy(); }
