@@ -1,0 +1,417 @@
+// The entry point, the window cycle and the window procedure, run on the
+// scripted platform.
+
+#include <gtest/gtest.h>
+
+#include "framework/display_modes.h"
+#include "test_app.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+const unsigned int KEY_ENTER = 13, KEY_ESCAPE = 27;
+
+class AppMainTest : public FrameworkTest {
+protected:
+    void addMode(int w, int h, int bits, int refresh) {
+        DisplayModeRecord m;
+        m.width = w;
+        m.height = h;
+        m.bitsPerPixel = bits;
+        m.refreshRate = refresh;
+        sp.displayModes.push_back(m);
+    }
+    Message moved(int x, int y, int w, int h, bool noSize = false) {
+        Message m;
+        m.type = MSG_WINDOWPOSCHANGED;
+        m.x = x;
+        m.y = y;
+        m.width = w;
+        m.height = h;
+        m.noSize = noSize;
+        return m;
+    }
+    void expectWindow(size_t index, int x, int y, int w, int h, bool bordered) {
+        ASSERT_LT(index, sp.windowsCreated.size());
+        const ScriptedPlatform::WindowRecord &r = sp.windowsCreated[index];
+        EXPECT_EQ(r.title, "Title");
+        EXPECT_EQ(r.x, x);
+        EXPECT_EQ(r.y, y);
+        EXPECT_EQ(r.width, w);
+        EXPECT_EQ(r.height, h);
+        EXPECT_EQ(r.bordered, bordered);
+    }
+};
+
+TEST_F(AppMainTest, FirstRunOpensTheDefaultWindowRunsFramesAndShutsDown) {
+    EXPECT_EQ(run(3), 0);
+
+    expectWindow(0, 0, 0, 800, 600, true);
+    EXPECT_EQ(sp.windowsCreated.size(), 1u);
+    EXPECT_EQ(sp.windowsDestroyed, 1);
+    EXPECT_EQ(sp.titles, Strings{"800x600"});
+    EXPECT_EQ(script.sizes, Strings{"800x600"});
+    EXPECT_EQ(width, 800);
+    EXPECT_EQ(height, 600);
+    EXPECT_EQ(middleX, 400);
+    EXPECT_EQ(middleY, 300);
+    EXPECT_FALSE(captureMouse);
+    EXPECT_TRUE(sp.messageBoxes.empty());
+    EXPECT_EQ(app, nullptr);
+
+    EXPECT_EQ(script.lifecycle(), (Strings{"init", "resetCamera", "initAPI", "load", "unload",
+                                           "exitAPI", "exit", "destroy"}));
+    EXPECT_EQ(script.frames, 3);
+    // Each frame calls its hooks in this order.
+    Strings frame(script.calls.begin() + 4, script.calls.begin() + 9);
+    EXPECT_EQ(frame, (Strings{"controls", "moveCamera", "beginFrame", "drawFrame", "endFrame"}));
+}
+
+TEST_F(AppMainTest, FrameTimeIsTheClockStepAndTimeItsSum) {
+    script.secondsPerFrame = 0.25;
+    sp.advanceClock(1.0);  // before start-up: not part of any frame
+    run(4);
+    ASSERT_EQ(script.frameTimes.size(), 4u);
+    // The first frame started right after the start stamp.
+    EXPECT_FLOAT_EQ(script.frameTimes[0], 0.0f);
+    EXPECT_FLOAT_EQ(script.frameTimes[1], 0.25f);
+    EXPECT_FLOAT_EQ(script.frameTimes[3], 0.25f);
+    EXPECT_FLOAT_EQ(BaseApp::time, 0.75f);
+}
+
+TEST_F(AppMainTest, AltEnterRoundTripRecreatesTheWindowInTheOtherMode) {
+    addMode(800, 600, 32, 60);
+    addMode(1024, 768, 32, 85);
+    sp.setStoredValue("WindowedLeft", 10);
+    sp.setStoredValue("WindowedTop", 20);
+    sp.setStoredValue("WindowedRight", 650);
+    sp.setStoredValue("WindowedBottom", 500);
+    script.onFrame = [&](int frame) {
+        if (frame == 2 || frame == 4) sp.injectKey(KEY_ENTER, true, true);
+    };
+    EXPECT_EQ(run(6), 0);
+
+    ASSERT_EQ(sp.windowsCreated.size(), 3u);
+    expectWindow(0, 10, 20, 640, 480, true);
+    expectWindow(1, 0, 0, 1024, 768, false);
+    expectWindow(2, 10, 20, 640, 480, true);
+    EXPECT_EQ(sp.windowsDestroyed, 3);
+    EXPECT_EQ(sp.titles, (Strings{"640x480", "1024x768", "640x480"}));
+
+    // Every window made the API and loaded again; init and the menu once.
+    EXPECT_EQ(script.lifecycle(),
+              (Strings{"init", "resetCamera", "initAPI", "load", "unload", "exitAPI", "initAPI", "load",
+                       "unload", "exitAPI", "initAPI", "load", "unload", "exitAPI", "exit", "destroy"}));
+
+    // Fullscreen: the mode was switched, the cursor hidden and centred and
+    // the mouse captured; back in windowed mode the desktop mode returned
+    // and the cursor shows again.
+    ASSERT_EQ(sp.displayModesSet.size(), 1u);
+    EXPECT_EQ(sp.displayModesSet[0].width, 1024);
+    EXPECT_EQ(sp.displayModesSet[0].refreshRate, 85);
+    EXPECT_GE(sp.displayModeResets, 1);
+    ASSERT_GE(sp.cursorCalls.size(), 3u);
+    EXPECT_EQ(sp.cursorCalls[0].type, ScriptedPlatform::CURSOR_HIDE);
+    EXPECT_EQ(sp.cursorCalls[1].type, ScriptedPlatform::CURSOR_SET_POS);
+    EXPECT_EQ(sp.cursorCalls[1].x, 512);
+    EXPECT_EQ(sp.cursorCalls[1].y, 384);
+    EXPECT_EQ(sp.cursorCalls[2].type, ScriptedPlatform::CURSOR_SHOW);
+    EXPECT_TRUE(sp.cursorVisible);
+    EXPECT_FALSE(fullscreen);
+    EXPECT_FALSE(captureMouse);
+
+    // The fullscreen window's placement did not replace the windowed one.
+    EXPECT_EQ(windowedLeft, 10);
+    EXPECT_EQ(windowedRight, 650);
+    EXPECT_EQ(windowedBottom, 500);
+}
+
+TEST_F(AppMainTest, FullscreenWindowCapturesTheMouseFromTheStart) {
+    addMode(1024, 768, 32, 85);
+    fullscreen = true;
+    sp.setStoredValue("Fullscreen", 1);
+    int capturedAtFrame = -1;
+    script.onFrame = [&](int frame) {
+        if (frame == 1 && captureMouse) capturedAtFrame = frame;
+    };
+    run(1);
+    EXPECT_EQ(capturedAtFrame, 1);
+    expectWindow(0, 0, 0, 1024, 768, false);
+    EXPECT_EQ(sp.displayModesSet.size(), 1u);
+    // Closing a fullscreen window returns the desktop to its own mode.
+    EXPECT_EQ(sp.displayModeResets, 1);
+}
+
+TEST_F(AppMainTest, UnavailableFullscreenModeShowsOneBoxAndRunsWindowed) {
+    const struct {
+        const char *name;
+        bool haveMode;
+        bool setSucceeds;
+    } cases[] = {
+        {"no mode survives the filter", false, true},
+        {"the system refuses the mode", true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        sp = ScriptedPlatform();
+        script = Script();
+        SetUp();
+        if (c.haveMode) addMode(1024, 768, 32, 85);
+        addMode(800, 600, 16, 60);
+        sp.setDisplayModeSucceeds = c.setSucceeds;
+        sp.setStoredValue("Fullscreen", 1);
+
+        EXPECT_EQ(run(2), 0);
+        ASSERT_EQ(sp.messageBoxes.size(), 1u);
+        EXPECT_EQ(sp.messageBoxes[0].text, "Could not set display mode");
+        EXPECT_EQ(sp.messageBoxes[0].caption, "Error");
+        EXPECT_TRUE(sp.messageBoxes[0].errorIcon);
+        expectWindow(0, 0, 0, 800, 600, true);
+        EXPECT_EQ(script.frames, 2);
+        int32_t stored = -1;
+        ASSERT_TRUE(sp.storedValue("Fullscreen", stored));
+        EXPECT_EQ(stored, 0);
+    }
+}
+
+TEST_F(AppMainTest, FailingLoadShowsTheLogAndStillReleasesTheAPI) {
+    script.loadResult = false;
+    script.loadError = "Couldn't load \"floor.dds\"\r\nsecond line";
+    EXPECT_EQ(run(0), 0);
+
+    ASSERT_EQ(sp.messageBoxes.size(), 1u);
+    EXPECT_EQ(sp.messageBoxes[0].text, "Couldn't load \"floor.dds\"\nsecond line\n");
+    EXPECT_EQ(sp.messageBoxes[0].caption, "Error");
+    EXPECT_EQ(script.lifecycle(),
+              (Strings{"init", "resetCamera", "initAPI", "load", "exitAPI", "exit", "destroy"}));
+    EXPECT_EQ(script.frames, 0);
+    EXPECT_EQ(getLogLineCount(), 0u);
+    // The program ended normally: the settings were written.
+    EXPECT_EQ(sp.settingsCommits, 1);
+}
+
+TEST_F(AppMainTest, FailingInitAPICallsNeitherLoadNorTheReleases) {
+    script.initAPIResult = false;
+    script.loadError = "No GL context";
+    EXPECT_EQ(run(0), 0);
+    ASSERT_EQ(sp.messageBoxes.size(), 1u);
+    EXPECT_EQ(sp.messageBoxes[0].text, "No GL context\n");
+    EXPECT_EQ(script.lifecycle(), (Strings{"init", "resetCamera", "initAPI", "exit", "destroy"}));
+    EXPECT_EQ(sp.windowsDestroyed, 1);
+}
+
+TEST_F(AppMainTest, FailingInitEndsWithoutWindowExitOrSettings) {
+    script.initResult = false;
+    EXPECT_NE(run(1), 0);
+    EXPECT_TRUE(sp.windowsCreated.empty());
+    EXPECT_EQ(script.lifecycle(), (Strings{"init", "destroy"}));
+    EXPECT_EQ(sp.settingsCommits, 0);
+    EXPECT_EQ(app, nullptr);
+}
+
+TEST_F(AppMainTest, NoDisplayEndsBeforeAnything) {
+    sp.registerSucceeds = false;
+    EXPECT_NE(run(1), 0);
+    EXPECT_TRUE(script.lifecycle() == (Strings{"destroy"}));
+    EXPECT_TRUE(sp.windowsCreated.empty());
+    EXPECT_EQ(sp.settingsCommits, 0);
+}
+
+TEST_F(AppMainTest, WindowThatCannotBeMadeIsReportedAndTheProgramEnds) {
+    sp.createWindowSucceeds = false;
+    EXPECT_EQ(run(5), 0);
+    ASSERT_EQ(sp.messageBoxes.size(), 1u);
+    EXPECT_EQ(sp.messageBoxes[0].text, "Could not create the window\n");
+    EXPECT_EQ(script.frames, 0);
+    EXPECT_EQ(script.lifecycle(), (Strings{"init", "resetCamera", "exit", "destroy"}));
+}
+
+TEST_F(AppMainTest, EscapeQuitsAfterReleasingACapturedMouse) {
+    Message click;
+    click.type = MSG_LBUTTONDOWN;
+    script.onFrame = [&](int frame) {
+        if (frame == 1) sp.inject(click);
+        if (frame == 2) sp.injectKey(KEY_ESCAPE, true);
+        if (frame == 3) sp.injectKey(KEY_ESCAPE, true);
+    };
+    EXPECT_EQ(run(100), 0);
+    EXPECT_EQ(script.frames, 3);
+    EXPECT_FALSE(captureMouse);
+    EXPECT_TRUE(sp.cursorVisible);
+}
+
+TEST_F(AppMainTest, SecondCloseRequestDoesNotReleaseTheAPIAgain) {
+    script.onFrame = [&](int frame) {
+        if (frame == 1) {
+            sp.injectKey(KEY_ESCAPE, true);
+            sp.injectKey(KEY_ESCAPE, true);
+        }
+    };
+    EXPECT_EQ(run(100), 0);
+    EXPECT_EQ(script.count("unload"), 1);
+    EXPECT_EQ(script.count("exitAPI"), 1);
+    EXPECT_EQ(sp.windowsDestroyed, 1);
+}
+
+// The window procedure, driven directly.
+class WindowProcTest : public AppMainTest {};
+
+TEST_F(WindowProcTest, WindowedRectangleFollowsMovesOnlyWhenWindowedAndNotRestarting) {
+    const struct {
+        const char *name;
+        bool fullscreen, restart;
+        bool stored;
+    } cases[] = {
+        {"windowed", false, false, true},
+        {"fullscreen", true, false, false},
+        {"restarting", false, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        direct();
+        fullscreen = c.fullscreen;
+        restartWindow = c.restart;
+        windowedLeft = windowedTop = 0;
+        windowedRight = 800;
+        windowedBottom = 600;
+        sp.inject(moved(30, 40, 640, 480));
+        drain();
+        EXPECT_EQ(windowedLeft, c.stored ? 30 : 0);
+        EXPECT_EQ(windowedTop, c.stored ? 40 : 0);
+        EXPECT_EQ(windowedRight, c.stored ? 670 : 800);
+        EXPECT_EQ(windowedBottom, c.stored ? 520 : 600);
+        // Size and centre follow in every mode.
+        EXPECT_EQ(middleX, 30 + 320);
+        EXPECT_EQ(middleY, 40 + 240);
+        EXPECT_EQ(width, 640);
+        EXPECT_EQ(height, 480);
+        EXPECT_EQ(sp.titles.back(), "640x480");
+        sp.destroyWindow();
+        drain();
+        delete ownApp;
+        ownApp = nullptr;
+        app = nullptr;
+    }
+}
+
+TEST_F(WindowProcTest, MoveWithoutNewSizeKeepsSizeAndTitle) {
+    direct();
+    size_t titles = sp.titles.size();
+    script.sizes.clear();
+    windowProc(moved(101, 51, 800, 600, true));
+    EXPECT_EQ(windowedLeft, 101);
+    EXPECT_EQ(windowedRight, 901);
+    EXPECT_EQ(windowedBottom, 651);
+    EXPECT_EQ(middleX, 501);
+    EXPECT_EQ(middleY, 351);
+    EXPECT_EQ(width, 800);
+    EXPECT_TRUE(script.sizes.empty());
+    EXPECT_EQ(sp.titles.size(), titles);
+}
+
+TEST_F(WindowProcTest, ClientSizeComesFromTheClientRectangle) {
+    direct();
+    sp.borderLeft = sp.borderRight = 4;
+    sp.borderTop = 24;
+    sp.borderBottom = 4;
+    sp.inject(moved(0, 0, 648, 508));
+    drain();
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 480);
+    EXPECT_EQ(sp.titles.back(), "640x480");
+    EXPECT_EQ(windowedRight, 648);  // the stored rectangle is the outer one
+}
+
+TEST_F(WindowProcTest, SizeMessageRetitlesTheWindow) {
+    direct();
+    Message size;
+    size.type = MSG_SIZE;
+    size.width = 640;
+    size.height = 480;
+    windowProc(size);
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 480);
+    EXPECT_EQ(script.sizes.back(), "640x480");
+    EXPECT_EQ(sp.titles.back(), "640x480");
+}
+
+TEST_F(WindowProcTest, SystemKeysOtherThanAltEnterAreSwallowed) {
+    direct();
+    const struct {
+        unsigned int key;
+        bool alt;
+    } swallowed[] = {{KEY_ENTER, false}, {'X', true}, {121, false}, {KEY_ESCAPE, true}};
+    for (const auto &c : swallowed) {
+        Message m;
+        m.type = MSG_SYSKEYDOWN;
+        m.key = c.key;
+        m.altDown = c.alt;
+        windowProc(m);
+    }
+    EXPECT_FALSE(restartWindow);
+    EXPECT_EQ(sp.pendingCount(), 0u);
+    EXPECT_TRUE(script.calls.empty());
+
+    Message altEnter;
+    altEnter.type = MSG_SYSKEYDOWN;
+    altEnter.key = KEY_ENTER;
+    altEnter.altDown = true;
+    windowProc(altEnter);
+    EXPECT_TRUE(restartWindow);
+    EXPECT_TRUE(fullscreen);
+    EXPECT_EQ(sp.pendingCount(), 1u);  // the close request
+}
+
+TEST_F(WindowProcTest, MouseButtonsAndFirstLeftPressCaptures) {
+    TestApp &a = direct();
+    middleX = 400;
+    middleY = 300;
+    Message m;
+    m.type = MSG_LBUTTONDOWN;
+    windowProc(m);
+    EXPECT_TRUE(captureMouse);
+    EXPECT_TRUE(a.leftButton);
+    ASSERT_EQ(sp.cursorCalls.size(), 2u);
+    EXPECT_EQ(sp.cursorCalls[0].type, ScriptedPlatform::CURSOR_SET_POS);
+    EXPECT_EQ(sp.cursorCalls[0].x, 400);
+    EXPECT_EQ(sp.cursorCalls[0].y, 300);
+    EXPECT_EQ(sp.cursorCalls[1].type, ScriptedPlatform::CURSOR_HIDE);
+    windowProc(m);  // already captured: no more cursor calls
+    EXPECT_EQ(sp.cursorCalls.size(), 2u);
+
+    m.type = MSG_LBUTTONUP;
+    windowProc(m);
+    EXPECT_FALSE(a.leftButton);
+    m.type = MSG_RBUTTONDOWN;
+    windowProc(m);
+    EXPECT_TRUE(a.rightButton);
+    m.type = MSG_RBUTTONUP;
+    windowProc(m);
+    EXPECT_FALSE(a.rightButton);
+}
+
+TEST_F(WindowProcTest, MouseMoveIsStoredInClientCoordinates) {
+    TestApp &a = direct();
+    sp.injectMouseMove(123, 45);
+    drain();
+    EXPECT_EQ(a.mouseX, 123);
+    EXPECT_EQ(a.mouseY, 45);
+    EXPECT_EQ(a.wx, 0);  // not captured: no mouse look
+    EXPECT_EQ(a.wy, 0);
+}
+
+TEST_F(WindowProcTest, ShowCursorCallsThePlatformOnlyOnAChange) {
+    TestApp &a = direct();
+    a.showCursor(true);
+    a.showCursor(false);
+    a.showCursor(false);
+    a.showCursor(true);
+    a.showCursor(true);
+    ASSERT_EQ(sp.cursorCalls.size(), 2u);
+    EXPECT_EQ(sp.cursorCalls[0].type, ScriptedPlatform::CURSOR_HIDE);
+    EXPECT_EQ(sp.cursorCalls[1].type, ScriptedPlatform::CURSOR_SHOW);
+}
+
+}  // namespace
