@@ -76,5 +76,7 @@ String operator+(const String &a, const String &b);
 // Byte-wise comparison of the texts (not of the pointers).
 bool operator==(const String &a, const char *b);
 bool operator==(const String &a, const String &b);
+inline bool operator==(const char *a, const String &b) { return b == a; }
 inline bool operator!=(const String &a, const char *b) { return !(a == b); }
+inline bool operator!=(const char *a, const String &b) { return !(b == a); }
 inline bool operator!=(const String &a, const String &b) { return !(a == b); }

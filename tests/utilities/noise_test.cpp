@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -62,6 +64,20 @@ TEST_F(Noise, ContinuousAndBounded) {
     EXPECT_GT(largest, 0.05f) << "the noise is not flat";
 }
 
+TEST_F(Noise, SmoothAcrossLatticePoints) {
+    // At an integer the slope from the left (the far gradient of the cell
+    // before) must equal the slope from the right (the near gradient of the
+    // cell after). This also holds where the 256-unit lattice wraps, at 0 and
+    // every multiple of 256. Offsets of 1/256 are exact in float near 4096.
+    const float h = 1.0f / 256;
+    for (int k = -600; k <= 600; k++) {
+        const float x = float(k);
+        const float left = (noise1(x) - noise1(x - h)) / h;
+        const float right = (noise1(x + h) - noise1(x)) / h;
+        ASSERT_NEAR(left, right, 0.05f) << "x = " << k;
+    }
+}
+
 TEST_F(Noise, LatticeRepeatsEvery256Units) {
     const float xs[] = {0.25f, 3.5f, 17.75f, -40.125f, 101.375f};
     for (float x : xs) {
@@ -72,21 +88,37 @@ TEST_F(Noise, LatticeRepeatsEvery256Units) {
 }
 
 // initNoise draws from the process-wide generator: in a fresh process it sees
-// the sequence from state 1 and takes 4096 + 4095 values. See random_test.cpp
-// for why this runs in a re-started copy of the program.
+// the sequence from state 1, first 4096 gradients, then 4095 shuffle draws.
+// The tables must come out the same on every platform, so they are compared
+// entry by entry with tables built here by the documented steps. See
+// random_test.cpp for why this runs in a re-started copy of the program.
 TEST(NoiseTables, DrawnFromTheProcessWideSequence) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             initNoise();
+
             RandomSequence r;
-            for (int i = 0; i < 4096 + 4095; i++) r.next();
-            const float *grad = getNoiseGradients();
-            // First draws 41 and 18467: ((v mod 8192) - 4096) / 4096.
-            std::fprintf(stderr, "%d %d %d", grad[0] == (41 - 4096) / 4096.0f,
-                         grad[1] == ((18467 % 8192) - 4096) / 4096.0f, randomInt() == r.next());
+            std::vector<int> perm(NOISE_TABLE_LENGTH);
+            std::vector<float> grad(NOISE_TABLE_LENGTH);
+            for (int i = 0; i < 4096; i++) {
+                perm[i] = i;
+                grad[i] = float((r.next() % 8192) - 4096) / 4096;
+            }
+            for (int i = 4095; i > 0; i--) std::swap(perm[i], perm[r.next() % 4096]);
+            for (int i = 0; i < 4098; i++) {
+                perm[4096 + i] = perm[i];
+                grad[4096 + i] = grad[i];
+            }
+
+            int differences = 0;
+            for (int i = 0; i < NOISE_TABLE_LENGTH; i++)
+                differences += perm[i] != getNoisePermutation()[i] || grad[i] != getNoiseGradients()[i];
+            // The first draw is 41: ((41 mod 8192) - 4096) / 4096.
+            std::fprintf(stderr, "differences %d, first gradient %d, next draw %d", differences,
+                         getNoiseGradients()[0] == -4055.0f / 4096, randomInt() == r.next());
             std::fflush(stderr);
             std::exit(0);
         },
-        testing::ExitedWithCode(0), "^1 1 1$");
+        testing::ExitedWithCode(0), "^differences 0, first gradient 1, next draw 1$");
 }

@@ -260,6 +260,9 @@ TEST(String, AppendFormatFitsTheLongestFloat) {
 TEST(String, ComparesTexts) {
     const String s("abc");
     EXPECT_TRUE(s == "abc");
+    EXPECT_TRUE("abc" == s);
+    EXPECT_FALSE("abd" == s);
+    EXPECT_TRUE("ab" != s);
     EXPECT_TRUE(s == String("abc"));
     EXPECT_TRUE(s != "abcd");
     EXPECT_TRUE(s != "ab");

@@ -126,7 +126,7 @@ TEST(Tokenizer, ResetAndSetStringStartOver) {
 
     std::string text = "gamma";
     t.setString(text.c_str());
-    text = "XXXXX";  // the tokenizer keeps its own copy
+    text = "other";  // the tokenizer keeps its own copy
     EXPECT_STREQ(t.next(isAlphabetical), "gamma");
     t.setString(nullptr);
     EXPECT_EQ(t.next(isAlphabetical), nullptr);
