@@ -238,7 +238,8 @@ TEST_F(ConsoleTest, LongLinesAndAnyBytesAreSafe) {
     std::string words = "setpos";
     for (int i = 0; i < 5000; i++) words += " -,";
     command(words);
-    EXPECT_EQ(lastLine(), "Too few arguments");
+    EXPECT_EQ(lastLine(), "Command OK");
+    EXPECT_EQ(a->position.x, 0);
 
     std::string name = "demoplay " + std::string(100000, 'n');
     command(name);

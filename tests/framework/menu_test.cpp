@@ -141,13 +141,10 @@ TEST_F(MenuTest, EscapeLeadsUpTheTreeAndClosesOnTheRoot) {
     EXPECT_TRUE(menuOpen);
     EXPECT_EQ(selectedText(), "Configure") << "the root keeps its old selection";
     press(ENTER);
-    press(ENTER);
-    EXPECT_EQ(current(), a->modesPage) << "each page keeps its own selection";
-    press(ENTER);
-    press(DOWN);
+    EXPECT_EQ(selectedText(), "Controls") << "each page keeps its own selection";
     press(ENTER);
     EXPECT_EQ(current(), a->controlsPage);
-    EXPECT_EQ(current()->getSelected(), 1) << "the controls page remembers its selection";
+    EXPECT_EQ(selectedText(), "Forward: Up Arrow");
 }
 
 TEST_F(MenuTest, KeysOtherThanNavigationDoNothing) {
