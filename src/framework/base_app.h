@@ -197,4 +197,5 @@ public:
     unsigned int demoFrameIndex = 0;       // playback index
 
     bool screenshotPending = false;        // the screenshot key was pressed; taken by drawGUI
+    unsigned int framesDrawn = 0;          // frames that reached the end of drawGUI
 };

@@ -39,7 +39,6 @@ bool BaseApp::saveScreenshot(const char *fileName) {
 const char *lastFrameScreenshot = nullptr;
 
 void BaseApp::takePendingScreenshots() {
-    static unsigned int framesDrawn = 0;
     framesDrawn++;
     if (lastFrameScreenshot != nullptr && frameLimit != 0 && framesDrawn == frameLimit) {
         saveScreenshot(lastFrameScreenshot);

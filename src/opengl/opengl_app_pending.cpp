@@ -1,8 +1,6 @@
-// Bodies for the text and screenshot hooks until the font and screenshot
-// code of the OpenGL layer exist: no text is drawn and no screenshot made.
+// Body for the text hook until the font code of the OpenGL layer exists:
+// no text is drawn.
 
 #include "opengl/opengl_app.h"
 
 void OpenGLApp::drawText(const char *, float, float, float, float, float, float, float) {}
-
-bool OpenGLApp::captureScreenshot(Image &) { return false; }
