@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "framework/base_app.h"
+#include "opengl/opengl_app.h"
 #include "renderer/renderer.h"
 
 static_assert(sizeof(FontChar) == 20, "a glyph record is five 32-bit floats");
@@ -73,4 +74,9 @@ bool BaseApp::loadFont(const char *fontFile, const char *textureFile) {
     }
     fontTexture = renderer->addTexture(textureFile, 0);
     return fontTexture != TEXTURE_NONE;
+}
+
+void OpenGLApp::drawText(const char *text, float x, float y, float charWidth, float charHeight, float r, float g,
+                         float b) {
+    drawFontText(font, text, x, y, charWidth, charHeight, r, g, b);
 }

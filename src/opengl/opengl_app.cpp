@@ -2,6 +2,8 @@
 
 #include "opengl/opengl_app.h"
 
+#include "renderer/opengl_renderer.h"
+
 GLAttributes glAttributesFor(const PixelFormatRequest &request) {
     GLAttributes attributes;
     attributes.redBits = request.redBits;
@@ -26,8 +28,10 @@ bool OpenGLApp::initAPI() {
     contextCreated = platform->createGLContext(glAttributesFor(pixelFormat), grantedAttributes);
     if (!contextCreated) {
         // No context: every flag reads false, and the application's checks
-        // in load() report it.
+        // in load() report it. The renderer still exists (its GL calls go
+        // nowhere), so callers always find one.
         initExtensions(nullptr, nullptr, nullptr);
+        renderer = new OpenGLRenderer();
         return true;
     }
     initExtensions();
@@ -39,10 +43,17 @@ bool OpenGLApp::initAPI() {
     if (WGL_ARB_multisample && pixelFormat.fsaaLevel > 0 && grantedAttributes.samples > 0) {
         glEnable(GL_MULTISAMPLE_ARB);
     }
+    // The renderer reads the context's limits: the context is current.
+    renderer = new OpenGLRenderer();
     return true;
 }
 
 void OpenGLApp::exitAPI() {
+    if (renderer != nullptr) {
+        renderer->clear();
+        delete renderer;
+        renderer = nullptr;
+    }
     if (contextCreated) platform->deleteGLContext();
     contextCreated = false;
 }

@@ -48,7 +48,8 @@ TEST_F(OpenGLAppTest, InitAPISetsTheStartState) {
     EXPECT_EQ(integer(GL_FRONT_FACE), GL_CW);
     EXPECT_EQ(integer(GL_UNPACK_ALIGNMENT), 1);
     EXPECT_TRUE(GL_ARB_shader_objects);
-    EXPECT_EQ(app.renderer, nullptr);
+    // The renderer was made for this context.
+    EXPECT_NE(app.renderer, nullptr);
 
     app.onSize(40, 30);
     GLint viewport[4] = {-1, -1, -1, -1};
@@ -61,6 +62,7 @@ TEST_F(OpenGLAppTest, InitAPISetsTheStartState) {
     EXPECT_FALSE(app.drawFrame());
     app.endFrame();
     app.exitAPI();
+    EXPECT_EQ(app.renderer, nullptr);
 }
 
 TEST_F(OpenGLAppTest, TheRequestDecidesTheFramebuffer) {

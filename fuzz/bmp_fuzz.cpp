@@ -1,0 +1,16 @@
+// Fuzzes the BMP reader; whatever it loads must save and load back unchanged.
+#include "fuzz_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    static const std::string name = fuzzfile::scratchName(".bmp");
+    if (!fuzzfile::writeScratch(name, data, size)) return 0;
+    bool useRGBA = size & 1, allocMipMaps = size & 2;
+    Image image;
+    if (image.loadBMP(name.c_str(), useRGBA, allocMipMaps)) {
+        fuzzfile::checkLoaded(image);
+        fuzzfile::checkRoundTrip(
+            image, ".bmp", [&](const Image &i, const char *n) { return i.saveBMP(n, useRGBA); },
+            [&](Image &i, const char *n) { return i.loadBMP(n, useRGBA, false); });
+    }
+    return 0;
+}

@@ -1,0 +1,160 @@
+// imgconv: converts image files with the image library, or describes one.
+//
+//   imgconv --info FILE               one JSON line: width, height, depth, format, mipmaps
+//   imgconv [options] INPUT OUTPUT    loadImage, the processing asked for, saveImage
+//
+// Exit status: 0 on success, 1 when a file cannot be read, converted or
+// written (the message names the file and the reason when it is known), 2 for
+// a usage error.
+#include "image/image.h"
+#include "options.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <strings.h>
+#include <unistd.h>
+
+namespace {
+
+const char *const kUsage =
+    "usage: imgconv --info FILE\n"
+    "       imgconv [options] INPUT OUTPUT\n"
+    "\n"
+    "Reads INPUT and writes OUTPUT, each in the format of its extension:\n"
+    ".dds, .jpg, .jpeg, .png, .tga, .bmp or .pcx (in any letter case).\n"
+    "\n"
+    "options:\n"
+    "  --info                 print one JSON line describing FILE and exit\n"
+    "  --mipmaps MODE         none (default), allocate or create: bring the picture to\n"
+    "                         power-of-two size and allocate or build its mipmap chain\n"
+    "  --bgra                 keep colour blue first in memory (default red first)\n"
+    "  --decompress           turn DXT1/DXT3/DXT5/ATI2 pixels into plain colour\n"
+    "  --grayscale            turn colour into grey\n"
+    "  --normalmap            turn the picture, as a height map, into a normal map\n"
+    "  --keep-height          with --normalmap, keep the height in alpha\n"
+    "  --resize W H [METHOD]  resample to W x H; METHOD nearest, bilinear (default) or bicubic\n"
+    "  --quality Q            JPEG quality 1..100 (default 75)\n"
+    "  --volume               read and write a volume DDS file\n"
+    "  --help                 print this text\n"
+    "  --version              print the version\n"
+    "\n"
+    "A picture with several mipmap levels written to a format that holds one\n"
+    "level is written as its level 0.\n";
+
+const char *formatName(int format) {
+    static const char *const names[] = {
+        "FORMAT_NONE",    "FORMAT_I8",     "FORMAT_IA8",    "FORMAT_RGB8",     "FORMAT_RGBA8",   "FORMAT_I16",
+        "FORMAT_IA16",    "FORMAT_RGB16",  "FORMAT_RGBA16", "FORMAT_I16F",     "FORMAT_IA16F",   "FORMAT_RGB16F",
+        "FORMAT_RGBA16F", "FORMAT_I32F",   "FORMAT_IA32F",  "FORMAT_RGB32F",   "FORMAT_RGBA32F", "FORMAT_RGB565",
+        "FORMAT_DXT1",    "FORMAT_DXT3",   "FORMAT_DXT5",   "FORMAT_ATI2",     "FORMAT_X16",     "FORMAT_X24",
+    };
+    return (format >= 0 && format <= FORMAT_X24) ? names[format] : "FORMAT_NONE";
+}
+
+int usageError(const std::string &message) {
+    std::fprintf(stderr, "imgconv: %s\n%s", message.c_str(), kUsage);
+    return 2;
+}
+
+int fail(const char *what, const std::string &file, const std::string &reason) {
+    if (reason.empty())
+        std::fprintf(stderr, "imgconv: %s %s\n", what, file.c_str());
+    else
+        std::fprintf(stderr, "imgconv: %s %s: %s\n", what, file.c_str(), reason.c_str());
+    return 1;
+}
+
+std::string readFailure(const std::string &file, bool volume) {
+    std::string ext = extensionOf(file);
+    if (!knownExtension(ext)) return "unknown file type (use .dds, .jpg, .jpeg, .png, .tga, .bmp or .pcx)";
+    if (volume && strcasecmp(ext.c_str(), ".dds") != 0) return "a volume is read from a .dds file only";
+    std::FILE *f = std::fopen(file.c_str(), "rb");
+    if (f == nullptr) return std::strerror(errno);
+    std::fclose(f);
+    return "not a valid or supported " + ext + " file";
+}
+
+std::string writeFailure(const std::string &file, int format, bool volume) {
+    std::string ext = extensionOf(file);
+    if (!knownExtension(ext)) return "unknown file type (use .dds, .jpg, .jpeg, .png, .tga, .bmp or .pcx)";
+    if (volume && strcasecmp(ext.c_str(), ".dds") != 0) return "a volume is written to a .dds file only";
+    if (!writerAccepts(ext, format, volume)) {
+        std::string reason = std::string(formatName(format)) + " cannot be stored in a " + ext + " file";
+        if (isCompressedFormat(format)) reason += " (try --decompress)";
+        return reason;
+    }
+    std::string dir = file.find('/') == std::string::npos ? "." : file.substr(0, file.rfind('/') + 1);
+    if (access(dir.c_str(), W_OK) != 0) return std::strerror(errno);
+    return "";
+}
+
+void printInfo(int width, int height, int depth, int format, int mipmaps) {
+    std::printf("{\"width\":%d,\"height\":%d,\"depth\":%d,\"format\":\"%s\",\"mipmaps\":%d}\n", width, height, depth,
+                formatName(format), mipmaps);
+}
+
+int runVolume(const Options &o) {
+    Image3D volume;
+    if (strcasecmp(extensionOf(o.input).c_str(), ".dds") != 0 || !volume.loadDDS(o.input.c_str(), o.useRGBA))
+        return fail("cannot read", o.input, readFailure(o.input, true));
+    if (o.mipMapMode == MIPMAPS_CREATE && !volume.createMipMaps())
+        return fail("cannot convert", o.input, "mipmaps are built for 8-bit volumes only");
+    if (o.info) {
+        printInfo(volume.getWidth(), volume.getHeight(), volume.getDepth(), volume.getFormat(),
+                  volume.getMipMapCount());
+        return 0;
+    }
+    if (strcasecmp(extensionOf(o.output).c_str(), ".dds") != 0 || !volume.saveDDS(o.output.c_str()))
+        return fail("cannot write", o.output, writeFailure(o.output, volume.getFormat(), true));
+    return 0;
+}
+
+int run(const Options &o) {
+    if (o.volume) return runVolume(o);
+    Image image;
+    if (!image.loadImage(o.input.c_str(), o.useRGBA, o.mipMapMode))
+        return fail("cannot read", o.input, readFailure(o.input, false));
+
+    if (o.decompress) image.decompress(o.useRGBA);
+    if (o.grayscale && image.getFormat() != FORMAT_I8 && !image.toGrayScale(o.useRGBA, true))
+        return fail("cannot convert", o.input,
+                    std::string("--grayscale needs 8-bit colour, not ") + formatName(image.getFormat()));
+    if (o.normalMap) {
+        if (image.getFormat() != FORMAT_I8 && !image.toGrayScale(o.useRGBA, false))
+            return fail("cannot convert", o.input,
+                        std::string("--normalmap needs 8-bit grey or colour, not ") + formatName(image.getFormat()));
+        if (!image.toNormalMap(o.useRGBA, o.keepHeight))
+            return fail("cannot convert", o.input, "the normal map could not be made");
+    }
+    if (o.resize) {
+        if (!image.resize(o.resizeWidth, o.resizeHeight, o.resizeMethod))
+            return fail("cannot convert", o.input,
+                        std::string("--resize needs plain 8-bit pixels, not ") + formatName(image.getFormat()));
+        // Resampling keeps level 0 only; rebuild the chain that was asked for.
+        if (o.mipMapMode == MIPMAPS_CREATE) image.createMipMaps();
+    }
+
+    if (o.info) {
+        printInfo(image.getWidth(), image.getHeight(), 1, image.getFormat(), image.getMipMapCount());
+        return 0;
+    }
+    if (!image.saveImage(o.output.c_str(), o.useRGBA, o.quality))
+        return fail("cannot write", o.output, writeFailure(o.output, image.getFormat(), false));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    Options options;
+    std::string error;
+    switch (parseOptions(argc, argv, options, error)) {
+    case PARSE_HELP: std::fputs(kUsage, stdout); return 0;
+    case PARSE_VERSION: std::printf("imgconv %s\n", IMGCONV_VERSION); return 0;
+    case PARSE_ERROR: return usageError(error);
+    case PARSE_OK: break;
+    }
+    return run(options);
+}
