@@ -60,11 +60,11 @@ TEST_F(AppMainTest, FirstRunOpensTheDefaultWindowRunsFramesAndShutsDown) {
     EXPECT_TRUE(sp.messageBoxes.empty());
     EXPECT_EQ(app, nullptr);
 
-    EXPECT_EQ(script.lifecycle(), (Strings{"init", "resetCamera", "initAPI", "load", "unload",
+    EXPECT_EQ(script.lifecycle(), (Strings{"init", "resetCamera", "initMenu", "initAPI", "load", "unload",
                                            "exitAPI", "exit", "destroy"}));
     EXPECT_EQ(script.frames, 3);
     // Each frame calls its hooks in this order.
-    Strings frame(script.calls.begin() + 4, script.calls.begin() + 9);
+    Strings frame(script.calls.begin() + 5, script.calls.begin() + 10);
     EXPECT_EQ(frame, (Strings{"controls", "moveCamera", "beginFrame", "drawFrame", "endFrame"}));
 }
 
@@ -101,7 +101,7 @@ TEST_F(AppMainTest, AltEnterRoundTripRecreatesTheWindowInTheOtherMode) {
 
     // Every window made the API and loaded again; init and the menu once.
     EXPECT_EQ(script.lifecycle(),
-              (Strings{"init", "resetCamera", "initAPI", "load", "unload", "exitAPI", "initAPI", "load",
+              (Strings{"init", "resetCamera", "initMenu", "initAPI", "load", "unload", "exitAPI", "initAPI", "load",
                        "unload", "exitAPI", "initAPI", "load", "unload", "exitAPI", "exit", "destroy"}));
 
     // Fullscreen: the mode was switched, the cursor hidden and centred and
@@ -185,7 +185,7 @@ TEST_F(AppMainTest, FailingLoadShowsTheLogAndStillReleasesTheAPI) {
     EXPECT_EQ(sp.messageBoxes[0].text, "Couldn't load \"floor.dds\"\nsecond line\n");
     EXPECT_EQ(sp.messageBoxes[0].caption, "Error");
     EXPECT_EQ(script.lifecycle(),
-              (Strings{"init", "resetCamera", "initAPI", "load", "exitAPI", "exit", "destroy"}));
+              (Strings{"init", "resetCamera", "initMenu", "initAPI", "load", "exitAPI", "exit", "destroy"}));
     EXPECT_EQ(script.frames, 0);
     EXPECT_EQ(getLogLineCount(), 0u);
     // The program ended normally: the settings were written.
@@ -198,7 +198,7 @@ TEST_F(AppMainTest, FailingInitAPICallsNeitherLoadNorTheReleases) {
     EXPECT_EQ(run(0), 0);
     ASSERT_EQ(sp.messageBoxes.size(), 1u);
     EXPECT_EQ(sp.messageBoxes[0].text, "No GL context\n");
-    EXPECT_EQ(script.lifecycle(), (Strings{"init", "resetCamera", "initAPI", "exit", "destroy"}));
+    EXPECT_EQ(script.lifecycle(), (Strings{"init", "resetCamera", "initMenu", "initAPI", "exit", "destroy"}));
     EXPECT_EQ(sp.windowsDestroyed, 1);
 }
 
@@ -225,7 +225,7 @@ TEST_F(AppMainTest, WindowThatCannotBeMadeIsReportedAndTheProgramEnds) {
     ASSERT_EQ(sp.messageBoxes.size(), 1u);
     EXPECT_EQ(sp.messageBoxes[0].text, "Could not create the window\n");
     EXPECT_EQ(script.frames, 0);
-    EXPECT_EQ(script.lifecycle(), (Strings{"init", "resetCamera", "exit", "destroy"}));
+    EXPECT_EQ(script.lifecycle(), (Strings{"init", "resetCamera", "initMenu", "exit", "destroy"}));
 }
 
 TEST_F(AppMainTest, EscapeQuitsAfterReleasingACapturedMouse) {

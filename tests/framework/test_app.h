@@ -58,6 +58,10 @@ public:
     ~TestApp() override { script.calls.push_back("destroy"); }
 
     bool init() override { return record("init", script.initResult); }
+    void initMenu() override {
+        script.calls.push_back(modes != nullptr ? "initMenu" : "initMenu without modes");
+        BaseApp::initMenu();
+    }
     bool exit() override { return record("exit", true); }
     bool initAPI() override {
         if (!script.initAPIResult && script.loadError) addToLog(script.loadError);
