@@ -1,0 +1,75 @@
+// Small helpers for the image tests: images from literal bytes, scratch
+// files, and reading a file back.
+#pragma once
+
+#include "image/image.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+// Fills `image` with an owned copy of `bytes`; the buffer is exactly as
+// large as the bytes given (the sanitizer build catches any overrun).
+inline void fillImage(Image &image, int w, int h, FORMAT format, const std::vector<uint8_t> &bytes,
+                      bool mipMapped = false) {
+    void *p = std::malloc(bytes.empty() ? 1 : bytes.size());
+    if (!bytes.empty()) std::memcpy(p, bytes.data(), bytes.size());
+    image.loadFromMemory(p, w, h, format, true, mipMapped);
+}
+
+inline void fillImage3D(Image3D &image, int w, int h, int d, FORMAT format, const std::vector<uint8_t> &bytes,
+                        bool mipMapped = false) {
+    void *p = std::malloc(bytes.empty() ? 1 : bytes.size());
+    if (!bytes.empty()) std::memcpy(p, bytes.data(), bytes.size());
+    image.loadFromMemory(p, w, h, d, format, true, mipMapped);
+}
+
+// Deterministic pseudo-random bytes.
+inline std::vector<uint8_t> patternBytes(size_t n, uint32_t seed = 1) {
+    std::vector<uint8_t> v(n);
+    for (auto &b : v) {
+        seed = seed * 1664525u + 1013904223u;
+        b = uint8_t(seed >> 24);
+    }
+    return v;
+}
+
+inline std::vector<uint8_t> levelBytes(const Image &image, int level) {
+    const uint8_t *p = image.getPixels(level);
+    if (p == nullptr) return {};
+    size_t n = image.getMipMappedSize(level, 1);
+    return std::vector<uint8_t>(p, p + n);
+}
+
+inline std::vector<uint8_t> readFileBytes(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline void writeFileBytes(const std::string &path, const std::vector<uint8_t> &bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+inline bool fileExists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
+
+// A folder of its own under the build tree for one test's files.
+class ScratchDir : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = std::string(TARVO_BUILD_DIR) + "/test_scratch/" + info->test_suite_name() + "." + info->name();
+        std::filesystem::remove_all(dir);
+        ASSERT_TRUE(std::filesystem::create_directories(dir));
+    }
+    std::string path(const std::string &name) const { return dir + "/" + name; }
+    std::string dir;
+};
