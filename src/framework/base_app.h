@@ -179,6 +179,9 @@ public:
     int consoleLineCount = 0;              // console history, oldest first
     ConsoleLine *firstConsoleLine = nullptr;
     ConsoleLine *lastConsoleLine = nullptr;
+    // The key press that opened the console, until the next key press: its
+    // own character message must not type itself into the console.
+    unsigned int consoleOpenKey = 0;
 
     bool keys[65536];                      // held state per virtual-key code
     int mouseX = 0, mouseY = 0;            // last cursor position, client coordinates

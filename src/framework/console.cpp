@@ -46,6 +46,19 @@ const char *fileNameArgument(Tokenizer &tokenizer) {
 
 }  // namespace
 
+bool isCharacterOfKey(unsigned char c, unsigned int key) {
+    if (key >= 'A' && key <= 'Z') return c == key || c == key - 'A' + 'a';
+    if (key >= 96 && key <= 105) return c == key - 96 + '0';  // the numeric keypad
+    switch (key) {
+    case 106: return c == '*';
+    case 107: return c == '+';
+    case 109: return c == '-';
+    case 110: return c == '.' || c == ',';
+    case 111: return c == '/';
+    default: return key < 128 && c == key;  // digits, Space, Tab, Enter, Backspace
+    }
+}
+
 bool readThreeNumbers(Tokenizer &tokenizer, float &a, float &b, float &c) {
     float *values[3] = {&a, &b, &c};
     for (int i = 0; i < 3; i++) {
@@ -91,6 +104,9 @@ void BaseApp::deleteMenuAndConsole() {
 }
 
 void BaseApp::consoleCharInput(unsigned char c) {
+    unsigned int opener = consoleOpenKey;
+    consoleOpenKey = 0;
+    if (opener != 0 && isCharacterOfKey(c, opener)) return;
     if (!consoleOpen || font[c].ratio == 0) return;
     char ch = static_cast<char>(c);
     if (consoleInput.insert(consoleCursor, &ch, 1)) consoleCursor++;

@@ -20,6 +20,11 @@ struct ConsoleLine {
 // missing (the values read before it stay stored).
 bool readThreeNumbers(Tokenizer &tokenizer, float &a, float &b, float &c);
 
+// Whether character c is what a press of virtual key `key` types (either
+// case for letters), so that the key that opens the console does not also
+// type itself into it.
+bool isCharacterOfKey(unsigned char c, unsigned int key);
+
 // The history as one text, oldest line first, every line followed by
 // "\r\n" (the clipboard copy).
 String getConsoleText(const ConsoleLine *first);

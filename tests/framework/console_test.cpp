@@ -41,6 +41,34 @@ TEST_F(ConsoleTest, CharactersWithoutAGlyphAreNotTyped) {
     EXPECT_EQ(input(), "ab\xe9\xff") << "a closed console takes no characters";
 }
 
+TEST_F(ConsoleTest, TheKeyThatOpensTheConsoleDoesNotTypeItself) {
+    press(ESCAPE);
+    consoleKey = 'C';
+    press('C');
+    ASSERT_TRUE(consoleOpen);
+    type("c");  // the character message of the same key press
+    EXPECT_EQ(input(), "");
+    press('D');
+    type("d");
+    type("c");  // a character without its own key press is typed
+    EXPECT_EQ(input(), "dc");
+
+    press(ESCAPE);
+    consoleKey = TAB;
+    press(TAB);
+    type("x");  // a character of another key is typed
+    EXPECT_EQ(input(), "dcx");
+
+    struct Case {
+        unsigned char c;
+        unsigned int key;
+        bool same;
+    };
+    const Case cases[] = {{'a', 'A', true}, {'A', 'A', true}, {'b', 'A', false}, {'7', 103, true},
+                          {'7', '7', true}, {' ', 32, true},  {'+', 107, true},  {'x', 112, false}};
+    for (const Case &c : cases) EXPECT_EQ(isCharacterOfKey(c.c, c.key), c.same) << c.c << " " << c.key;
+}
+
 TEST_F(ConsoleTest, TheMenuAndTheConsoleExcludeEachOther) {
     press(F1);
     EXPECT_FALSE(menuOpen) << "F1 while the console is open does nothing";
