@@ -122,6 +122,16 @@ bool SdlPlatform::openDisplay(std::string &error) {
         error = SDL_GetError();
         return false;
     }
+    // Without a desktop SDL falls back to drivers that draw nowhere; a
+    // person would see nothing, so that is no display unless asked for.
+    const char *driver = SDL_GetCurrentVideoDriver();
+    const char *asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver != nullptr && (strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0) &&
+        (asked == nullptr || strcmp(asked, driver) != 0)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        error = "DISPLAY and WAYLAND_DISPLAY are not set";
+        return false;
+    }
     videoStarted = true;
     return true;
 }

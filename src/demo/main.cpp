@@ -1,0 +1,105 @@
+// The demo program: sets up the SDL platform, reads the automation options
+// and runs the application through the framework's entry point. Without
+// options it behaves as a plain start: windowed or fullscreen as the
+// settings say, message boxes shown, frames until the viewer quits.
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "demo/clear_app.h"
+#include "framework/app_main.h"
+#include "framework/app_state.h"
+#include "platform/sdl/sdl_platform.h"
+
+namespace {
+
+const char *const programName = "tarvo-demo";
+const char *const programVersion = "0.1.0";
+
+struct Options {
+    unsigned int frames = 0;
+    bool noDialogs = false;
+    bool help = false;
+    bool version = false;
+};
+
+void printUsage(FILE *to) {
+    fprintf(to,
+            "Usage: %s [options]\n"
+            "Runs the demo in a window (run it in its data folder).\n"
+            "\n"
+            "  --frames N     quit after N frames\n"
+            "  --no-dialogs   message boxes go to standard error only\n"
+            "  --help         show this text and quit\n"
+            "  --version      show the version and quit\n",
+            programName);
+}
+
+// A whole positive decimal number that fits in an unsigned int.
+bool parseCount(const char *text, unsigned int &count) {
+    if (text == nullptr || *text < '0' || *text > '9') return false;
+    errno = 0;
+    char *end = nullptr;
+    const unsigned long value = strtoul(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value == 0 || value > 0xFFFFFFFFul) return false;
+    count = static_cast<unsigned int>(value);
+    return true;
+}
+
+// false (with a message on standard error) for an option it does not know
+// or a missing or bad value.
+bool parseOptions(int argc, char **argv, Options &options) {
+    for (int i = 1; i < argc; i++) {
+        const char *arg = argv[i];
+        if (strcmp(arg, "--frames") == 0) {
+            if (i + 1 >= argc || !parseCount(argv[i + 1], options.frames)) {
+                fprintf(stderr, "%s: --frames needs a whole number above 0\n", programName);
+                return false;
+            }
+            i++;
+        } else if (strcmp(arg, "--no-dialogs") == 0) {
+            options.noDialogs = true;
+        } else if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) {
+            options.help = true;
+        } else if (strcmp(arg, "--version") == 0) {
+            options.version = true;
+        } else {
+            fprintf(stderr, "%s: unknown option '%s' (try --help)\n", programName, arg);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    Options options;
+    if (!parseOptions(argc, argv, options)) return 2;
+    if (options.help) {
+        printUsage(stdout);
+        return 0;
+    }
+    if (options.version) {
+        printf("%s %s\n", programName, programVersion);
+        return 0;
+    }
+
+    SdlPlatform sdl;
+    sdl.setDialogsEnabled(!options.noDialogs);
+    std::string reason;
+    if (!sdl.openDisplay(reason)) {
+        fprintf(stderr, "%s: no display to open a window on (%s)\n", programName, reason.c_str());
+        return 1;
+    }
+    platform = &sdl;
+    frameLimit = options.frames;
+
+    app = new ClearApp();
+    const int code = appMain();
+    platform = nullptr;
+    return code;
+}
