@@ -17,6 +17,9 @@ bool ClearApp::load() {
         addToLog("Could not create an OpenGL context for the window");
         return false;
     }
+    // The overlay's font; without it the menu, console and frame-rate
+    // counter stay silent, which is no reason to stop.
+    loadFont("../Textures/Fonts/Future.font", "../Textures/Fonts/Future.dds");
     return true;
 }
 
