@@ -80,6 +80,21 @@ TEST_F(AppMainTest, FrameTimeIsTheClockStepAndTimeItsSum) {
     EXPECT_FLOAT_EQ(BaseApp::time, 0.75f);
 }
 
+TEST_F(AppMainTest, FirstFrameOfEveryWindowIncludesTheTimeToMakeIt) {
+    script.secondsPerFrame = 0.25;
+    script.secondsPerLoad = 0.5;
+    script.onFrame = [&](int frame) {
+        if (frame == 1) sp.injectKey(KEY_ENTER, true, true);
+    };
+    run(3);
+    ASSERT_EQ(sp.windowsCreated.size(), 2u);
+    ASSERT_EQ(script.frameTimes.size(), 3u);
+    EXPECT_FLOAT_EQ(script.frameTimes[0], 0.5f);
+    EXPECT_FLOAT_EQ(script.frameTimes[1], 0.75f);
+    EXPECT_FLOAT_EQ(script.frameTimes[2], 0.25f);
+    EXPECT_FLOAT_EQ(BaseApp::time, 1.5f);
+}
+
 TEST_F(AppMainTest, AltEnterRoundTripRecreatesTheWindowInTheOtherMode) {
     addMode(800, 600, 32, 60);
     addMode(1024, 768, 32, 85);

@@ -26,6 +26,8 @@ struct Script {
     const char *loadError = nullptr;  // added to the ErrorLog by a failing initAPI or load
     // Seconds the clock advances during each frame.
     double secondsPerFrame = 0.01;
+    // Seconds the clock advances during each load().
+    double secondsPerLoad = 0;
     // Called at the start of every frame with its number (1 for the first).
     std::function<void(int frame)> onFrame;
 
@@ -70,6 +72,7 @@ public:
     void exitAPI() override { script.calls.push_back("exitAPI"); }
     bool load() override {
         if (!script.loadResult && script.loadError) addToLog(script.loadError);
+        if (platformOf) platformOf->advanceClock(script.secondsPerLoad);
         return record("load", script.loadResult);
     }
     bool unload() override { return record("unload", true); }
