@@ -118,19 +118,28 @@ bool SdlPlatform::openDisplay(std::string &error) {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = SDL_GetError();
-        return false;
-    }
     // Without a desktop SDL falls back to drivers that draw nowhere; a
-    // person would see nothing, so that is no display unless asked for.
-    const char *driver = SDL_GetCurrentVideoDriver();
+    // person would see nothing, so that is no display unless asked for. A
+    // display server that is there may refuse a connection now and then
+    // (Xvfb does when connections come quickly): try again before giving up.
     const char *asked = SDL_getenv("SDL_VIDEODRIVER");
-    if (driver != nullptr && (strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0) &&
-        (asked == nullptr || strcmp(asked, driver) != 0)) {
+    const bool haveDisplay = SDL_getenv("DISPLAY") != nullptr || SDL_getenv("WAYLAND_DISPLAY") != nullptr;
+    for (int attempt = 0;; attempt++) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            error = SDL_GetError();
+            return false;
+        }
+        const char *driver = SDL_GetCurrentVideoDriver();
+        const bool nowhere = driver != nullptr && (strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0) &&
+                             (asked == nullptr || strcmp(asked, driver) != 0);
+        if (!nowhere) break;
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        error = "DISPLAY and WAYLAND_DISPLAY are not set";
-        return false;
+        if (!haveDisplay || attempt == 4) {
+            error = haveDisplay ? "the display server refused the connection"
+                                : "DISPLAY and WAYLAND_DISPLAY are not set";
+            return false;
+        }
+        SDL_Delay(50);
     }
     videoStarted = true;
     return true;
@@ -147,9 +156,21 @@ SDL_Window *SdlPlatform::makeWindow(const GLAttributes &attributes) {
     setGLAttributes(attributes);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
     if (!bordered) flags |= SDL_WINDOW_BORDERLESS;
-    SDL_Window *made = SDL_CreateWindow(title.c_str(), windowX, windowY, windowWidth > 0 ? windowWidth : 1,
-                                        windowHeight > 0 ? windowHeight : 1, flags);
+    int x = windowX, y = windowY;
+    int w = windowWidth > 0 ? windowWidth : 1, h = windowHeight > 0 ? windowHeight : 1;
+    // A fullscreen window is made at the size of its mode, so that its
+    // framebuffer never has to follow a resize.
+    SDL_DisplayMode mode;
+    const bool full = !bordered && fullscreenModeSet && SDL_GetDisplayMode(0, fullscreenModeIndex, &mode) == 0;
+    if (full) {
+        flags |= SDL_WINDOW_FULLSCREEN;
+        x = y = 0;
+        w = mode.w;
+        h = mode.h;
+    }
+    SDL_Window *made = SDL_CreateWindow(title.c_str(), x, y, w, h, flags);
     if (made == nullptr) return nullptr;
+    if (full) SDL_SetWindowDisplayMode(made, &mode);
     SDL_ShowWindow(made);
     // The rectangle asked for is the outer one: with a window manager that
     // draws borders, the client area moves in and shrinks by them.
@@ -157,8 +178,8 @@ SDL_Window *SdlPlatform::makeWindow(const GLAttributes &attributes) {
     if (bordered && SDL_GetWindowBordersSize(made, &top, &left, &bottom, &right) == 0 &&
         (top | left | bottom | right) != 0) {
         SDL_SetWindowPosition(made, windowX + left, windowY + top);
-        const int w = windowWidth - left - right, h = windowHeight - top - bottom;
-        SDL_SetWindowSize(made, w > 0 ? w : 1, h > 0 ? h : 1);
+        const int clientW = windowWidth - left - right, clientH = windowHeight - top - bottom;
+        SDL_SetWindowSize(made, clientW > 0 ? clientW : 1, clientH > 0 ? clientH : 1);
     }
     return made;
 }
@@ -180,7 +201,6 @@ bool SdlPlatform::createWindow(const char *newTitle, int x, int y, int width, in
         window = makeWindow(windowAttributes);
     }
     if (window == nullptr) return false;
-    applyFullscreen();
 
     Message created;
     created.type = MSG_CREATE;
@@ -445,7 +465,6 @@ bool SdlPlatform::createGLContext(const GLAttributes &wanted, GLAttributes &gran
             }
             SDL_DestroyWindow(old);
             windowAttributes = attempt;
-            applyFullscreen();
         }
         context = SDL_GL_CreateContext(window);
         if (context != nullptr) break;

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Without a display the program says so on standard error and ends with a
+# non-zero status; bad options end it with status 2 before anything opens.
+# Usage: no_display_e2e.sh BUILD_DIR SOURCE_DIR
+set -uo pipefail
+demo="$1/bin/tarvo-demo"
+fail() { echo "no_display: $*" >&2; exit 1; }
+
+err=$(env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME="$(mktemp -d)" timeout 30 "$demo" 2>&1 >/dev/null)
+status=$?
+[ "$status" -ne 0 ] && [ "$status" -ne 124 ] || fail "status $status without a display"
+[ "$status" -lt 128 ] || fail "crashed without a display (status $status)"
+echo "$err" | grep -qi 'display' || fail "no word about the display on standard error: $err"
+
+for args in "--frames" "--frames 0" "--frames -3" "--frames 12x" "--bogus"; do
+  # shellcheck disable=SC2086
+  env -u DISPLAY timeout 10 "$demo" $args >/dev/null 2>&1
+  status=$?
+  [ "$status" -eq 2 ] || fail "'$args' gave status $status, not 2"
+done
+"$demo" --help | grep -q -- '--frames' || fail "--help does not list --frames"
+"$demo" --version | grep -q '^tarvo-demo ' || fail "--version does not name the program"
+echo "no_display: ok"

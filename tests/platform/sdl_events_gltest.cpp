@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/sdl/sdl_platform.h"
+
+namespace {
+
+std::vector<Message> delivered;
+void recordMessage(const Message &m) { delivered.push_back(m); }
+
+// The SDL platform with a real window; events are pushed into SDL's queue
+// as the display would send them.
+class SdlEventsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sdl.setDialogsEnabled(false);
+        std::string reason;
+        ASSERT_TRUE(sdl.openDisplay(reason)) << reason;
+        ASSERT_TRUE(sdl.registerWindowClass(recordMessage));
+        ASSERT_TRUE(sdl.createWindow("Title", 0, 0, 200, 100, true));
+        drain();
+        delivered.clear();
+        windowID = SDL_GetWindowID(SDL_GetKeyboardFocus() ? SDL_GetKeyboardFocus() : SDL_GetWindowFromID(1));
+        // The window made last has the highest id.
+        for (Uint32 id = 1; id < 64; id++) {
+            if (SDL_GetWindowFromID(id) != nullptr) windowID = id;
+        }
+    }
+    void TearDown() override { sdl.destroyWindow(); }
+    void drain() {
+        int code;
+        while (sdl.pollMessage(code) != POLL_EMPTY) {
+        }
+    }
+    void key(SDL_Keycode sym, bool down, Uint16 mod = KMOD_NONE) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.windowID = windowID;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = sym;
+        e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+        e.key.keysym.mod = mod;
+        SDL_PushEvent(&e);
+    }
+    void text(const char *utf8) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        e.text.windowID = windowID;
+        SDL_strlcpy(e.text.text, utf8, sizeof e.text.text);
+        SDL_PushEvent(&e);
+    }
+    // The delivered messages of the given types only.
+    std::vector<Message> only(std::initializer_list<MessageType> types) const {
+        std::vector<Message> out;
+        for (const Message &m : delivered) {
+            for (MessageType t : types) {
+                if (m.type == t) out.push_back(m);
+            }
+        }
+        return out;
+    }
+    SdlPlatform sdl;
+    Uint32 windowID = 0;
+};
+
+TEST_F(SdlEventsTest, TextBecomesLatin1Characters) {
+    text("a\xc3\xa4\xe2\x82\xac\xc3\xbf");  // a, a-umlaut, euro sign (not Latin-1), y-diaeresis
+    drain();
+    const auto chars = only({MSG_CHAR});
+    ASSERT_EQ(chars.size(), 3u);
+    EXPECT_EQ(chars[0].key, unsigned('a'));
+    EXPECT_EQ(chars[1].key, 0xE4u);
+    EXPECT_EQ(chars[2].key, 0xFFu);
+}
+
+TEST_F(SdlEventsTest, ControlKeysAlsoTypeTheirCharacters) {
+    const SDL_Keycode keys[] = {SDLK_RETURN, SDLK_BACKSPACE, SDLK_TAB, SDLK_ESCAPE, SDLK_UP};
+    for (SDL_Keycode k : keys) key(k, true);
+    drain();
+    std::vector<unsigned int> downs, chars;
+    for (const Message &m : only({MSG_KEYDOWN})) downs.push_back(m.key);
+    for (const Message &m : only({MSG_CHAR})) chars.push_back(m.key);
+    EXPECT_EQ(downs, (std::vector<unsigned int>{13, 8, 9, 27, 38}));
+    EXPECT_EQ(chars, (std::vector<unsigned int>{13, 8, 9, 27}));
+}
+
+TEST_F(SdlEventsTest, AltMakesSystemKeys) {
+    key(SDLK_RETURN, true, KMOD_LALT);
+    key(SDLK_RETURN, false, KMOD_LALT);
+    key(SDLK_F10, true);
+    drain();
+    ASSERT_EQ(delivered.size(), 3u);  // no character with Alt held
+    EXPECT_EQ(delivered[0].type, MSG_SYSKEYDOWN);
+    EXPECT_TRUE(delivered[0].altDown);
+    EXPECT_EQ(delivered[0].key, 13u);
+    EXPECT_EQ(delivered[1].type, MSG_SYSKEYUP);
+    EXPECT_EQ(delivered[2].type, MSG_SYSKEYDOWN);
+    EXPECT_FALSE(delivered[2].altDown);
+}
+
+TEST_F(SdlEventsTest, MouseAndCloseMessages) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = windowID;
+    e.motion.x = 12;
+    e.motion.y = 34;
+    SDL_PushEvent(&e);
+    e = SDL_Event{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.windowID = windowID;
+    e.button.button = SDL_BUTTON_RIGHT;
+    SDL_PushEvent(&e);
+    e = SDL_Event{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = windowID;
+    e.window.event = SDL_WINDOWEVENT_CLOSE;
+    SDL_PushEvent(&e);
+    drain();
+    const auto moves = only({MSG_MOUSEMOVE});
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0].x, 12);
+    EXPECT_EQ(moves[0].y, 34);
+    EXPECT_EQ(only({MSG_RBUTTONDOWN}).size(), 1u);
+    EXPECT_EQ(only({MSG_CLOSE}).size(), 1u);
+}
+
+TEST_F(SdlEventsTest, PostedMessagesAndQuit) {
+    sdl.postClose();
+    sdl.postQuit(0);
+    int code = -1;
+    EXPECT_EQ(sdl.pollMessage(code), POLL_DISPATCHED);
+    EXPECT_EQ(delivered.back().type, MSG_CLOSE);
+    EXPECT_EQ(sdl.pollMessage(code), POLL_QUIT);
+    EXPECT_EQ(code, 0);
+}
+
+}  // namespace
