@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "framework/error_log.h"
+#include "renderer/renderer.h"
 
 void clearColourAt(float seconds, float &r, float &g, float &b) {
     r = 0.5f + 0.4f * std::sin(seconds * 0.9f);
@@ -17,8 +18,8 @@ bool ClearApp::load() {
         addToLog("Could not create an OpenGL context for the window");
         return false;
     }
-    // The overlay's font; without it the menu, console and frame-rate
-    // counter stay silent, which is no reason to stop.
+    // The font is optional: a missing one only leaves the caption, the
+    // menu, the console and the frame-rate counter out.
     loadFont("../Textures/Fonts/Future.font", "../Textures/Fonts/Future.dds");
     return true;
 }
@@ -28,5 +29,14 @@ bool ClearApp::drawFrame() {
     clearColourAt(time, r, g, b);
     glClearColor(r, g, b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    if (renderer != nullptr && fontTexture != TEXTURE_NONE) {
+        renderer->setTexture(fontTexture);
+        renderer->setBlending(SRC_ALPHA, ONE_MINUS_SRC_ALPHA, BM_ADD);
+        renderer->setDepthFunc(DEPTH_NONE);
+        renderer->setMask(MASK_COLOR);
+        renderer->apply();
+        drawText("Tarvo\nframes through the renderer", 0.05f, 0.05f, 0.05f, 0.07f, 1, 1, 1);
+    }
     return true;
 }

@@ -14,6 +14,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -45,24 +47,39 @@ void resizeNearest(const Source<T> &s, int n, int m, T *out) {
     }
 }
 
-template <class T>
+// C is the channel count when known at compile time, 0 to take it from s.
+template <class T, int C>
 void resizeBilinear(const Source<T> &s, int n, int m, T *out) {
+    const int channels = C > 0 ? C : s.c;
+    // 8-bit samples times weights of up to 65536 fit in 32 bits.
+    using W = typename std::conditional<sizeof(T) == 1, uint32_t, uint64_t>::type;
+    // Column positions are the same on every row: work them out once.
+    const size_t columns = static_cast<size_t>(n);
+    std::vector<size_t> left(columns), right(columns);
+    std::vector<uint32_t> fraction(columns);
+    for (int x = 0; x < n; x++) {
+        int64_t sx = sourcePosition(x, n, s.w, 8);
+        const int x0 = int(sx >> 8);
+        left[size_t(x)] = size_t(x0) * s.c;
+        right[size_t(x)] = size_t(clampIndex(x0 + 1, s.w)) * s.c;
+        fraction[size_t(x)] = uint32_t(sx & 255);
+    }
+    const size_t pitch = size_t(s.w) * s.c;
     for (int y = 0; y < m; y++) {
         int64_t sy = sourcePosition(y, m, s.h, 8);
         // The last row would sit exactly on the last source row and need a
         // row below it; one step back blends rows H-2 and H-1 at 255/256.
         if (y == m - 1 && m > 1 && sy > 0) sy -= 1;
-        const int y0 = int(sy >> 8), y1 = clampIndex(y0 + 1, s.h);
-        const uint64_t fy = uint64_t(sy & 255);
+        const int y0 = int(sy >> 8);
+        const T *row0 = s.data + size_t(y0) * pitch;
+        const T *row1 = s.data + size_t(clampIndex(y0 + 1, s.h)) * pitch;
+        const W fy = W(sy & 255);
         for (int x = 0; x < n; x++) {
-            int64_t sx = sourcePosition(x, n, s.w, 8);
-            const int x0 = int(sx >> 8), x1 = clampIndex(x0 + 1, s.w);
-            const uint64_t fx = uint64_t(sx & 255);
-            for (int k = 0; k < s.c; k++) {
-                uint64_t v = uint64_t(s.at(x0, y0, k)) * (256 - fx) * (256 - fy) + uint64_t(s.at(x1, y0, k)) * fx * (256 - fy) +
-                             uint64_t(s.at(x0, y1, k)) * (256 - fx) * fy + uint64_t(s.at(x1, y1, k)) * fx * fy;
-                *out++ = T(v >> 16);
-            }
+            const W fx = fraction[size_t(x)];
+            const W w00 = (256 - fx) * (256 - fy), w10 = fx * (256 - fy), w01 = (256 - fx) * fy, w11 = fx * fy;
+            const T *a = row0 + left[size_t(x)], *b = row0 + right[size_t(x)];
+            const T *c = row1 + left[size_t(x)], *d = row1 + right[size_t(x)];
+            for (int k = 0; k < channels; k++) *out++ = T((a[k] * w00 + b[k] * w10 + c[k] * w01 + d[k] * w11) >> 16);
         }
     }
 }
@@ -106,7 +123,14 @@ void resample(const unsigned char *src, int w, int h, int channels, int n, int m
     T *out = reinterpret_cast<T *>(dst);
     switch (method) {
         case RESIZE_NEAREST: resizeNearest(s, n, m, out); break;
-        case RESIZE_BILINEAR: resizeBilinear(s, n, m, out); break;
+        case RESIZE_BILINEAR:
+            switch (channels) {
+                case 1: resizeBilinear<T, 1>(s, n, m, out); break;
+                case 3: resizeBilinear<T, 3>(s, n, m, out); break;
+                case 4: resizeBilinear<T, 4>(s, n, m, out); break;
+                default: resizeBilinear<T, 0>(s, n, m, out); break;
+            }
+            break;
         default: resizeBicubic(s, n, m, out, maxValue); break;
     }
 }

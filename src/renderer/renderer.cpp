@@ -127,8 +127,18 @@ void Renderer::deleteImages(Texture &texture) {
 
 void Renderer::removeTexture(TextureID id) {
     assert(id >= 0 && (unsigned int) id < textures.getCount());
+    if (textures[id].glTexID == 0) return;
+    // A texture still bound, or still drawn into, is let go first: its slot
+    // may be reused, and a stale current copy would then skip binding the
+    // new texture of the same handle.
+    if (currentRenderTarget == id) resetRenderTarget();
+    for (int unit = 0; unit < textureUnitCount; unit++) {
+        if (currentTextures[unit] == id) {
+            changeTextureUnit(unit);
+            changeTexture(TEXTURE_NONE);
+        }
+    }
     Texture &texture = textures[id];
-    if (texture.glTexID == 0) return;
     deleteTexture(texture);
     if (!texture.isRenderTarget) deleteImages(texture);
     texture.glTexID = 0;
@@ -148,6 +158,7 @@ void Renderer::removeShader(ShaderID id) {
     assert(id >= 0 && (unsigned int) id < shaders.getCount());
     Shader &shader = shaders[id];
     if (shader.program == 0) return;
+    if (currentShader == id) changeShader(SHADER_NONE);  // as for textures: the slot may be reused
     deleteShader(shader);
     shader.program = 0;
 }

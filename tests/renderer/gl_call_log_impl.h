@@ -40,9 +40,7 @@ static std::string name(GLenum e) {
 
 static std::string boolean(GLboolean b) { return b ? "GL_TRUE" : "GL_FALSE"; }
 
-static void add(const std::string &call) {
-    if (recording) calls.push_back(call);
-}
+static void add(const std::string &call) { calls.push_back(call); }
 
 template <typename F>
 static F real(const char *symbol) {
@@ -56,23 +54,23 @@ static PFNGLUNIFORM1IARBPROC realUniform1i;
 static PFNGLGETUNIFORMLOCATIONARBPROC realGetUniformLocation;
 
 static void APIENTRY recActiveTexture(GLenum unit) {
-    add("glActiveTextureARB " + name(unit));
+    if (recording) add("glActiveTextureARB " + name(unit));
     realActiveTexture(unit);
 }
 static void APIENTRY recBlendEquation(GLenum mode) {
-    add("glBlendEquationEXT " + name(mode));
+    if (recording) add("glBlendEquationEXT " + name(mode));
     realBlendEquation(mode);
 }
 static void APIENTRY recUseProgram(GLhandleARB program) {
-    add("glUseProgramObjectARB " + std::to_string(program));
+    if (recording) add("glUseProgramObjectARB " + std::to_string(program));
     realUseProgram(program);
 }
 static void APIENTRY recUniform1i(GLint location, GLint value) {
-    add("glUniform1iARB " + std::to_string(location) + " " + std::to_string(value));
+    if (recording) add("glUniform1iARB " + std::to_string(location) + " " + std::to_string(value));
     realUniform1i(location, value);
 }
 static GLint APIENTRY recGetUniformLocation(GLhandleARB program, const GLcharARB *uniform) {
-    add(std::string("glGetUniformLocationARB ") + uniform);
+    if (recording) add(std::string("glGetUniformLocationARB ") + uniform);
     return realGetUniformLocation(program, uniform);
 }
 
@@ -109,44 +107,44 @@ std::vector<std::string> stopRecording() {
 extern "C" {
 void glEnable(GLenum cap) {
     static auto f = glcalls::real<void (*)(GLenum)>("glEnable");
-    glcalls::add("glEnable " + glcalls::name(cap));
+    if (glcalls::recording) glcalls::add("glEnable " + glcalls::name(cap));
     f(cap);
 }
 void glDisable(GLenum cap) {
     static auto f = glcalls::real<void (*)(GLenum)>("glDisable");
-    glcalls::add("glDisable " + glcalls::name(cap));
+    if (glcalls::recording) glcalls::add("glDisable " + glcalls::name(cap));
     f(cap);
 }
 void glBlendFunc(GLenum s, GLenum d) {
     static auto f = glcalls::real<void (*)(GLenum, GLenum)>("glBlendFunc");
-    glcalls::add("glBlendFunc " + glcalls::name(s) + " " + glcalls::name(d));
+    if (glcalls::recording) glcalls::add("glBlendFunc " + glcalls::name(s) + " " + glcalls::name(d));
     f(s, d);
 }
 void glDepthFunc(GLenum func) {
     static auto f = glcalls::real<void (*)(GLenum)>("glDepthFunc");
-    glcalls::add("glDepthFunc " + glcalls::name(func));
+    if (glcalls::recording) glcalls::add("glDepthFunc " + glcalls::name(func));
     f(func);
 }
 void glDepthMask(GLboolean flag) {
     static auto f = glcalls::real<void (*)(GLboolean)>("glDepthMask");
-    glcalls::add("glDepthMask " + glcalls::boolean(flag));
+    if (glcalls::recording) glcalls::add("glDepthMask " + glcalls::boolean(flag));
     f(flag);
 }
 void glColorMask(GLboolean r, GLboolean g, GLboolean b, GLboolean a) {
     static auto f = glcalls::real<void (*)(GLboolean, GLboolean, GLboolean, GLboolean)>("glColorMask");
-    glcalls::add("glColorMask " + glcalls::boolean(r) + " " + glcalls::boolean(g) + " " + glcalls::boolean(b) + " " +
+    if (glcalls::recording) glcalls::add("glColorMask " + glcalls::boolean(r) + " " + glcalls::boolean(g) + " " + glcalls::boolean(b) + " " +
                  glcalls::boolean(a));
     f(r, g, b, a);
 }
 void glTexEnvi(GLenum target, GLenum pname, GLint param) {
     static auto f = glcalls::real<void (*)(GLenum, GLenum, GLint)>("glTexEnvi");
-    glcalls::add("glTexEnvi " + glcalls::name(pname) + " " + glcalls::name((GLenum) param) +
+    if (glcalls::recording) glcalls::add("glTexEnvi " + glcalls::name(pname) + " " + glcalls::name((GLenum) param) +
                  (target == GL_TEXTURE_ENV ? "" : " (not the texture environment)"));
     f(target, pname, param);
 }
 void glBindTexture(GLenum target, GLuint texture) {
     static auto f = glcalls::real<void (*)(GLenum, GLuint)>("glBindTexture");
-    glcalls::add("glBindTexture " + glcalls::name(target) + " " + std::to_string(texture));
+    if (glcalls::recording) glcalls::add("glBindTexture " + glcalls::name(target) + " " + std::to_string(texture));
     f(target, texture);
 }
 }

@@ -270,3 +270,19 @@ TEST_F(Shaders, RemovedShaderHandleIsReused) {
     EXPECT_EQ(a, renderer->addShader(path.c_str(), nullptr));
     EXPECT_EQ(2u, renderer->getShaderCount());
 }
+
+TEST_F(Shaders, ARemovedCurrentShaderDoesNotShadowItsSlotsNextShader) {
+    std::string file = std::string("[Vertex shader]\n") + passThroughVertex +
+                       "[Fragment shader]\nvoid main() { gl_FragColor = vec4(1.0); }\n";
+    std::string path = writeFile("current.shd", file);
+    ShaderID a = renderer->addShader(path.c_str(), nullptr);
+    renderer->setShader(a);
+    renderer->apply();
+    renderer->removeShader(a);
+    EXPECT_EQ(0, getInt(GL_CURRENT_PROGRAM));
+    ShaderID b = renderer->addShader(path.c_str(), nullptr);
+    ASSERT_EQ(a, b);
+    renderer->setShader(b);
+    renderer->apply();
+    EXPECT_EQ((GLint) renderer->getShader(b).program, getInt(GL_CURRENT_PROGRAM));
+}

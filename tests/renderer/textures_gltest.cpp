@@ -279,3 +279,35 @@ TEST_F(Textures, RenderTargetIsDrawnIntoThenSampled) {
     renderer->removeTexture(rt);
     EXPECT_EQ(0u, renderer->getTexture(rt).glTexID);
 }
+
+TEST_F(Textures, ARemovedBoundTextureDoesNotShadowItsSlotsNextTexture) {
+    unsigned char rgba[4] = {1, 2, 3, 4};
+    unsigned char voxel[1] = {9};
+    TextureID a = renderer->addTexture(makeImage(1, 1, FORMAT_RGBA8, 4, rgba), 0);
+    renderer->setTexture(a);
+    renderer->apply();
+    renderer->removeTexture(a);
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D)) << "the unit let the removed texture go";
+
+    // The next texture takes the same slot; selecting it must bind it.
+    void *p = std::malloc(1);
+    std::memcpy(p, voxel, 1);
+    Image3D *volume = new Image3D();
+    volume->loadFromMemory(p, 1, 1, 1, FORMAT_I8, true, false);
+    TextureID v = renderer->addTexture(volume, TEX_NOMIPMAPS);
+    ASSERT_EQ(a, v);
+    renderer->setTexture(v);
+    renderer->apply();
+    glActiveTextureARB(GL_TEXTURE0_ARB);
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_3D));
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_EQ((GLint) renderer->getTexture(v).glTexID, getInt(GL_TEXTURE_BINDING_3D));
+
+    // A render target removed while drawn into returns drawing to the window.
+    TextureID rt = renderer->addRenderTarget(8, 8, FORMAT_RGBA8, TEXTYPE_2D, false, true);
+    ASSERT_NE(TEXTURE_NONE, rt);
+    renderer->changeRenderTarget(rt, TEXTURE_NONE, 0);
+    renderer->removeTexture(rt);
+    EXPECT_EQ(TEXTURE_NONE, renderer->getCurrentRenderTarget());
+    EXPECT_EQ(0, getInt(GL_FRAMEBUFFER_BINDING_EXT));
+}

@@ -1,0 +1,139 @@
+// Image library core: the mipmap box filter against a memcpy of the same
+// bytes, resampling, normal maps, and block decompression against
+// libsquish's decoder of the same blocks.
+#include "image/image.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#ifdef TARVO_HAVE_SQUISH
+#include <squish.h>
+#endif
+
+namespace {
+
+std::vector<unsigned char> pattern(size_t n) {
+    std::vector<unsigned char> v(n);
+    uint32_t seed = 12345;
+    for (size_t i = 0; i < n; i++) {
+        // Smooth content with some noise, like a photograph.
+        seed = seed * 1664525u + 1013904223u;
+        v[i] = (unsigned char)((i / 4 % 2048) / 8 + (i / 8192) / 8 + (seed >> 29));
+    }
+    return v;
+}
+
+void adopt(Image &image, const std::vector<unsigned char> &bytes, int w, int h, FORMAT format) {
+    void *p = std::malloc(bytes.size());
+    std::memcpy(p, bytes.data(), bytes.size());
+    image.loadFromMemory(p, w, h, format, true, false);
+}
+
+// Blocks of a 1024x1024 picture in `format`.
+std::vector<unsigned char> blocksOf(FORMAT format) {
+    const int n = 1024;
+    const size_t blockBytes = format == FORMAT_DXT1 ? 8 : 16;
+    std::vector<unsigned char> blocks(size_t(n / 4) * (n / 4) * blockBytes);
+#ifdef TARVO_HAVE_SQUISH
+    std::vector<unsigned char> rgba = pattern(size_t(n) * n * 4);
+    squish::CompressImage(rgba.data(), n, n, blocks.data(),
+                          (format == FORMAT_DXT1 ? squish::kDxt1 : squish::kDxt5) | squish::kColourRangeFit);
+#else
+    blocks = pattern(blocks.size());
+#endif
+    return blocks;
+}
+
+void BM_MemcpyFloor2048RGBA8(benchmark::State &state) {
+    const size_t size = size_t(2048) * 2048 * 4;
+    std::vector<unsigned char> src = pattern(size), dst(size);
+    for (auto _ : state) {
+        std::memcpy(dst.data(), src.data(), size);
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
+}
+BENCHMARK(BM_MemcpyFloor2048RGBA8)->Unit(benchmark::kMillisecond);
+
+void BM_CreateMipMaps2048RGBA8(benchmark::State &state) {
+    const size_t size = size_t(2048) * 2048 * 4;
+    Image image;
+    adopt(image, pattern(size), 2048, 2048, FORMAT_RGBA8);
+    image.createMipMaps();  // the chain exists from here on: each run refilters it in place
+    for (auto _ : state) {
+        image.createMipMaps();
+        benchmark::DoNotOptimize(image.getPixels());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
+}
+BENCHMARK(BM_CreateMipMaps2048RGBA8)->Unit(benchmark::kMillisecond);
+
+void BM_ResizeBilinear1000To1024(benchmark::State &state) {
+    const std::vector<unsigned char> src = pattern(size_t(1000) * 1000 * 3);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Image image;
+        adopt(image, src, 1000, 1000, FORMAT_RGB8);
+        state.ResumeTiming();
+        image.resize(1024, 1024, RESIZE_BILINEAR);
+        benchmark::DoNotOptimize(image.getPixels());
+    }
+}
+BENCHMARK(BM_ResizeBilinear1000To1024)->Unit(benchmark::kMillisecond);
+
+void BM_ToNormalMap1024(benchmark::State &state) {
+    const std::vector<unsigned char> src = pattern(size_t(1024) * 1024);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Image image;
+        adopt(image, src, 1024, 1024, FORMAT_I8);
+        state.ResumeTiming();
+        image.toNormalMap(true, false);
+        benchmark::DoNotOptimize(image.getPixels());
+    }
+}
+BENCHMARK(BM_ToNormalMap1024)->Unit(benchmark::kMillisecond);
+
+void decompressOurs(benchmark::State &state, FORMAT format) {
+    const std::vector<unsigned char> blocks = blocksOf(format);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Image image;
+        adopt(image, blocks, 1024, 1024, format);
+        state.ResumeTiming();
+        image.decompress(true);
+        benchmark::DoNotOptimize(image.getPixels());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 1024 * 1024);
+}
+void BM_DecompressDXT1_1024(benchmark::State &state) { decompressOurs(state, FORMAT_DXT1); }
+void BM_DecompressDXT5_1024(benchmark::State &state) { decompressOurs(state, FORMAT_DXT5); }
+BENCHMARK(BM_DecompressDXT1_1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecompressDXT5_1024)->Unit(benchmark::kMillisecond);
+
+#ifdef TARVO_HAVE_SQUISH
+void decompressSquish(benchmark::State &state, FORMAT format) {
+    const std::vector<unsigned char> blocks = blocksOf(format);
+    for (auto _ : state) {
+        // Same work as ours: a fresh output buffer each time.
+        unsigned char *rgba = static_cast<unsigned char *>(std::malloc(size_t(1024) * 1024 * 4));
+        squish::DecompressImage(rgba, 1024, 1024, blocks.data(), format == FORMAT_DXT1 ? squish::kDxt1 : squish::kDxt5);
+        benchmark::DoNotOptimize(rgba);
+        std::free(rgba);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 1024 * 1024);
+}
+void BM_SquishDecompressDXT1_1024(benchmark::State &state) { decompressSquish(state, FORMAT_DXT1); }
+void BM_SquishDecompressDXT5_1024(benchmark::State &state) { decompressSquish(state, FORMAT_DXT5); }
+BENCHMARK(BM_SquishDecompressDXT1_1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SquishDecompressDXT5_1024)->Unit(benchmark::kMillisecond);
+#endif
+
+}  // namespace
+
+BENCHMARK_MAIN();

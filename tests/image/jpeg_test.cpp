@@ -1,0 +1,123 @@
+// JPEG reader and writer: grey and colour round trips within the codec's
+// loss, byte order, quality, formats refused and corrupt files.
+#include "file_test_support.h"
+
+#include <cstdlib>
+
+using namespace filetest;
+
+namespace {
+
+// A smooth picture, which JPEG keeps close at high quality.
+Bytes smooth(int width, int height, int channels) {
+    Bytes b(size_t(width) * height * channels);
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++)
+            for (int c = 0; c < channels; c++)
+                b[(size_t(y) * width + x) * channels + c] = uint8_t(40 + x * 4 + y * 2 + c * 30);
+    return b;
+}
+
+int largestDifference(const Bytes &a, const Bytes &b) {
+    if (a.size() != b.size()) return 1000;
+    int most = 0;
+    for (size_t i = 0; i < a.size(); i++) most = std::max(most, std::abs(int(a[i]) - int(b[i])));
+    return most;
+}
+
+class JpegTest : public ScratchDir {
+protected:
+    Image image;
+};
+
+TEST_F(JpegTest, RoundTripsWithinTheCodecsLoss) {
+    const struct {
+        FORMAT format;
+        bool useRGBA;
+    } cases[] = {{FORMAT_I8, true}, {FORMAT_RGB8, true}, {FORMAT_RGB8, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "format " << c.format << " useRGBA " << c.useRGBA);
+        Image original;
+        Bytes pixels = smooth(24, 16, getChannelCount(c.format));
+        makeImage(original, 24, 16, c.format, pixels);
+        ASSERT_TRUE(original.saveJPEG(path("r.jpg").c_str(), c.useRGBA, 95));
+        EXPECT_EQ(level0(original), pixels);  // the writer leaves the image as it was
+        ASSERT_TRUE(image.loadJPEG(path("r.jpg").c_str(), c.useRGBA, false));
+        EXPECT_EQ(image.getFormat(), c.format);
+        EXPECT_EQ(image.getWidth(), 24);
+        EXPECT_EQ(image.getHeight(), 16);
+        EXPECT_EQ(image.getMipMapCount(), 1);
+        EXPECT_LE(largestDifference(level0(image), pixels), 6);
+    }
+}
+
+TEST_F(JpegTest, ByteOrderFlagExchangesRedAndBlue) {
+    Image red;
+    Bytes pixels;
+    for (int i = 0; i < 64; i++) pixels.insert(pixels.end(), {250, 10, 10});
+    makeImage(red, 8, 8, FORMAT_RGB8, pixels);
+    ASSERT_TRUE(red.saveJPEG(path("red.jpg").c_str(), true, 90));
+    Image rgb, bgr;
+    ASSERT_TRUE(rgb.loadJPEG(path("red.jpg").c_str(), true, false));
+    ASSERT_TRUE(bgr.loadJPEG(path("red.jpg").c_str(), false, false));
+    EXPECT_GT(rgb.getPixels()[0], 200);
+    EXPECT_LT(rgb.getPixels()[2], 50);
+    EXPECT_EQ(bgr.getPixels()[0], rgb.getPixels()[2]);
+    EXPECT_EQ(bgr.getPixels()[2], rgb.getPixels()[0]);
+}
+
+TEST_F(JpegTest, QualityChangesTheFile) {
+    Image picture;
+    makeImage(picture, 32, 32, FORMAT_RGB8, pattern(32, 32, 3));
+    ASSERT_TRUE(picture.saveJPEG(path("q10.jpg").c_str(), true, 10));
+    ASSERT_TRUE(picture.saveJPEG(path("q95.jpg").c_str(), true, 95));
+    EXPECT_LT(readFile(path("q10.jpg")).size(), readFile(path("q95.jpg")).size());
+}
+
+TEST_F(JpegTest, AllocMipMapsLeavesRoomForTheChain) {
+    Image picture;
+    makeImage(picture, 16, 8, FORMAT_I8, smooth(16, 8, 1));
+    ASSERT_TRUE(picture.saveJPEG(path("a.jpg").c_str(), true, 75));
+    ASSERT_TRUE(image.loadJPEG(path("a.jpg").c_str(), true, true));
+    EXPECT_EQ(image.getMipMapCount(), 5);
+    EXPECT_NE(image.getPixels(4), nullptr);
+}
+
+TEST_F(JpegTest, RefusesCorruptFiles) {
+    Image picture;
+    makeImage(picture, 64, 64, FORMAT_RGB8, pattern(64, 64, 3));
+    ASSERT_TRUE(picture.saveJPEG(path("good.jpg").c_str(), true, 75));
+    Bytes good = readFile(path("good.jpg"));
+    const struct {
+        const char *name;
+        Bytes file;
+    } cases[] = {
+        {"empty", {}},
+        {"not a JPEG", {'h', 'e', 'l', 'l', 'o'}},
+        {"header only", Bytes(good.begin(), good.begin() + 200)},
+        {"cut inside the scan", Bytes(good.begin(), good.begin() + long(good.size() * 2 / 3))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(path("bad.jpg"), c.file);
+        EXPECT_FALSE(image.loadJPEG(path("bad.jpg").c_str(), true, false));
+        EXPECT_EQ(image.getPixels(), nullptr);
+    }
+    EXPECT_FALSE(image.loadJPEG(path("missing.jpg").c_str(), true, false));
+}
+
+TEST_F(JpegTest, WriterRefusesOtherFormatsAndCreatesNoFile) {
+    for (FORMAT f : {FORMAT_RGBA8, FORMAT_IA8, FORMAT_DXT1}) {
+        Image other;
+        size_t bytes = isCompressedFormat(f) ? 8 : size_t(16) * getBytesPerPixel(f);
+        void *pixels = std::calloc(bytes, 1);
+        other.loadFromMemory(pixels, 4, 4, f, true, false);
+        EXPECT_FALSE(other.saveJPEG(path("x.jpg").c_str(), true, 75));
+    }
+    Image ok;
+    makeImage(ok, 1, 1, FORMAT_I8, {1});
+    EXPECT_FALSE(ok.saveJPEG(path("no/such/folder/x.jpg").c_str(), true, 75));
+    EXPECT_TRUE(entries().empty());
+}
+
+}  // namespace
