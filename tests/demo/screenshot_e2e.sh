@@ -23,18 +23,29 @@ HOME=$work/home XDG_CONFIG_HOME=$work/home/.config \
   "$build/bin/tarvo-demo" --no-dialogs >"$work/out.txt" 2>&1 &
 pid=$!
 # Keys go to our window only (other tests may have windows on the display).
-wid=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" | head -1)
-sleep 0.5
-xdotool key --window "$wid" F9
+# The window can be made again while the context is set up, and a key sent
+# before that is lost: look the window up again and repeat F9 until the
+# screenshot appears.
 shot=$work/home/Desktop/Screenshot01.png
-for _ in $(seq 1 100); do
-  [ -s "$shot" ] && break
-  sleep 0.1
+wid=
+for _ in $(seq 1 30); do
+  wid=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -1 || true)
+  [ -n "$wid" ] && xdotool key --window "$wid" F9 2>/dev/null || true
+  for _ in $(seq 1 10); do
+    [ -s "$shot" ] && break 2
+    sleep 0.1
+  done
 done
 [ -s "$shot" ] || { echo "no Screenshot01.png"; cat "$work/out.txt"; exit 1; }
-xdotool key --window "$wid" Escape
+# Escape, again to the window as it is now, until the program has ended.
+for _ in $(seq 1 30); do
+  kill -0 "$pid" 2>/dev/null || break
+  wid=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -1 || true)
+  [ -n "$wid" ] && xdotool key --window "$wid" Escape 2>/dev/null || true
+  timeout 1 tail --pid="$pid" -f /dev/null || true
+done
+kill -0 "$pid" 2>/dev/null && { echo "the program did not end"; exit 1; }
 status=0
-timeout 20 tail --pid="$pid" -f /dev/null || { echo "the program did not end"; exit 1; }
 wait "$pid" || status=$?
 pid=
 [ "$status" -eq 0 ] || { echo "exit code $status"; cat "$work/out.txt"; exit 1; }
