@@ -7,6 +7,8 @@
 set -euo pipefail
 build=$1
 source=$2
+# A display of its own: keys must reach this program only.
+unset DISPLAY
 . "$source/scripts/xvfb.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

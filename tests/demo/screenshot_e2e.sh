@@ -6,6 +6,8 @@
 set -euo pipefail
 build=$1
 source=$2
+# A display of its own: keys must reach this program only.
+unset DISPLAY
 . "$source/scripts/xvfb.sh"
 work=$(mktemp -d)
 pid=
@@ -22,7 +24,7 @@ cd "$work/data/Demo"
 HOME=$work/home XDG_CONFIG_HOME=$work/home/.config \
   "$build/bin/tarvo-demo" --no-dialogs >"$work/out.txt" 2>&1 &
 pid=$!
-# Keys go to our window only (other tests may have windows on the display).
+# Keys are sent to the window itself, not to whatever has the focus.
 # The window can be made again while the context is set up, and a key sent
 # before that is lost: look the window up again and repeat F9 until the
 # screenshot appears.
