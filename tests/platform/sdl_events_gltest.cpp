@@ -24,9 +24,8 @@ protected:
         ASSERT_TRUE(sdl.createWindow("Title", 0, 0, 200, 100, true));
         drain();
         delivered.clear();
-        windowID = SDL_GetWindowID(SDL_GetKeyboardFocus() ? SDL_GetKeyboardFocus() : SDL_GetWindowFromID(1));
-        // The window made last has the highest id.
-        for (Uint32 id = 1; id < 64; id++) {
+        // The platform's window is the only one alive, made last.
+        for (Uint32 id = 1; id < 256; id++) {
             if (SDL_GetWindowFromID(id) != nullptr) windowID = id;
         }
     }
@@ -86,6 +85,17 @@ TEST_F(SdlEventsTest, ControlKeysAlsoTypeTheirCharacters) {
     for (const Message &m : only({MSG_CHAR})) chars.push_back(m.key);
     EXPECT_EQ(downs, (std::vector<unsigned int>{13, 8, 9, 27, 38}));
     EXPECT_EQ(chars, (std::vector<unsigned int>{13, 8, 9, 27}));
+
+    // With Ctrl held: Ctrl+letter types its control code, Ctrl+Enter a
+    // line feed, Ctrl+Backspace a delete; Ctrl+Up types nothing.
+    delivered.clear();
+    const SDL_Keycode withCtrl[] = {SDLK_c, SDLK_a, SDLK_RETURN, SDLK_BACKSPACE, SDLK_UP};
+    for (SDL_Keycode k : withCtrl) key(k, true, KMOD_LCTRL);
+    drain();
+    chars.clear();
+    for (const Message &m : only({MSG_CHAR})) chars.push_back(m.key);
+    EXPECT_EQ(chars, (std::vector<unsigned int>{3, 1, 10, 127}));
+    EXPECT_EQ(only({MSG_KEYDOWN}).size(), 5u);
 }
 
 TEST_F(SdlEventsTest, AltMakesSystemKeys) {

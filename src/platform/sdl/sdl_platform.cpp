@@ -108,7 +108,9 @@ SdlPlatform::SdlPlatform() : settings(SettingsFile::defaultPath()) {}
 SdlPlatform::~SdlPlatform() {
     if (context != nullptr) SDL_GL_DeleteContext(context);
     if (window != nullptr) SDL_DestroyWindow(window);
-    if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // SDL's video stays up until the process ends: shutting it down would
+    // unload the X and GL libraries it opened, and a later platform object
+    // (tests make several) would have to connect to the display anew.
 }
 
 bool SdlPlatform::openDisplay(std::string &error) {
@@ -314,13 +316,26 @@ void SdlPlatform::translate(const SDL_Event &event) {
         m.key = vk;
         m.altDown = alt;
         queue(m);
-        // These keys type a control character as well; text input does not
-        // report them.
-        if (down && !alt && (vk == 8 || vk == 9 || vk == 13 || vk == 27)) {
-            Message character;
-            character.type = MSG_CHAR;
-            character.key = vk;
-            queue(character);
+        // Keys that type a control character, as the system's own keyboard
+        // translation does; text input does not report them.
+        if (down && !alt) {
+            const bool ctrl = (event.key.keysym.mod & KMOD_CTRL) != 0;
+            unsigned int typed = 0;
+            if (vk == 9 || vk == 27) {
+                typed = vk;
+            } else if (vk == 13) {
+                typed = ctrl ? 10 : 13;
+            } else if (vk == 8) {
+                typed = ctrl ? 127 : 8;
+            } else if (ctrl && vk >= 'A' && vk <= 'Z') {
+                typed = vk - 'A' + 1;
+            }
+            if (typed != 0) {
+                Message character;
+                character.type = MSG_CHAR;
+                character.key = typed;
+                queue(character);
+            }
         }
         break;
     }
