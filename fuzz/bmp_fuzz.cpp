@@ -12,5 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             image, ".bmp", [&](const Image &i, const char *n) { return i.saveBMP(n, useRGBA); },
             [&](Image &i, const char *n) { return i.loadBMP(n, useRGBA, false); });
     }
+    std::remove(name.c_str());
     return 0;
 }

@@ -1,6 +1,7 @@
 // Fuzz target for the DDS readers: Image::loadDDS and Image3D::loadDDS
-// (through their shared from-memory path), then every level of the result
-// is touched and compressed images are decompressed, so a header that
+// (through their shared from-memory path). Every level of the result is
+// touched and the result goes through the processing operations a texture
+// would (decompress, grey, normal map, mipmaps, resize), so a header that
 // lies about the buffer it produced shows up as an out-of-bounds access.
 #include "image/image.h"
 
@@ -31,9 +32,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             touchLevels(image);
             image.decompress(mode == 0);
             touchLevels(image);
+            image.createMipMaps();
+            image.toGrayScale(mode == 0, true);
+            image.toNormalMap(mode == 0, mode == 1);
+            image.createMipMaps();
+            touchLevels(image);
+            image.resize(1 + int(size % 17), 1 + int(size / 17 % 13), RESIZE_METHOD(size % 3));
+            touchLevels(image);
         }
     }
     Image3D volume;
-    if (volume.loadDDSFromMemory(data, size, true)) touchLevels(volume);
+    if (volume.loadDDSFromMemory(data, size, true)) {
+        touchLevels(volume);
+        volume.createMipMaps();
+        touchLevels(volume);
+    }
     return 0;
 }

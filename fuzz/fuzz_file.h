@@ -42,8 +42,12 @@ inline void checkLoaded(const Image &image) {
 // level 0 differs: what a writer writes its reader must read unchanged.
 template <typename Save, typename Load>
 void checkRoundTrip(const Image &image, const char *extension, Save save, Load load) {
-    // The 16-bit width fields of TGA and PCX cannot say 65536.
+    // The 16-bit width fields of TGA and PCX cannot say 65536. A small file
+    // can hold a picture of tens of megapixels (a PNG of 4 KB up to 34
+    // million one-bit pixels): those are checked by loading alone, to keep
+    // the fuzzer's memory in bounds.
     if (image.getWidth() > 65535 || image.getHeight() > 65535) return;
+    if (uint64_t(image.getWidth()) * uint64_t(image.getHeight()) > (1u << 20)) return;
     std::string name = scratchName(extension, 1);
     if (!save(image, name.c_str())) std::abort();
     Image back;

@@ -14,5 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             std::remove(out.c_str());
         }
     }
+    std::remove(name.c_str());
     return 0;
 }

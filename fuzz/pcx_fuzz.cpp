@@ -12,5 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             image, ".pcx", [&](const Image &i, const char *n) { return i.savePCX(n, useRGBA); },
             [&](Image &i, const char *n) { return i.loadPCX(n, useRGBA, false); });
     }
+    std::remove(name.c_str());
     return 0;
 }

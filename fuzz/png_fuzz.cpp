@@ -14,5 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             image, ".png", [&](const Image &i, const char *n) { return i.savePNG(n, useRGBA); },
             [&](Image &i, const char *n) { return i.loadPNG(n, useRGBA, false); });
     }
+    std::remove(name.c_str());
     return 0;
 }

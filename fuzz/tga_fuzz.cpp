@@ -13,5 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             image, ".tga", [&](const Image &i, const char *n) { return i.saveTGA(n, useRGBA); },
             [&](Image &i, const char *n) { return i.loadTGA(n, useRGBA, false); });
     }
+    std::remove(name.c_str());
     return 0;
 }

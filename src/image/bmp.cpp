@@ -26,9 +26,9 @@ const size_t kHeaderSize = 54;
 
 bool Image::loadBMP(const char *filename, bool useRGBA, bool allocMipMaps) {
     clear();
-    std::vector<uint8_t> file;
-    if (!readWholeFile(filename, file) || file.size() < kHeaderSize) return false;
-    const uint8_t *h = file.data();
+    InputFile in;
+    uint8_t h[kHeaderSize];
+    if (!in.open(filename) || !in.read(0, kHeaderSize, h)) return false;
     if (h[0] != 'B' || h[1] != 'M') return false;
 
     uint32_t dataOffset = get32(h + 10);
@@ -45,22 +45,23 @@ bool Image::loadBMP(const char *filename, bool useRGBA, bool allocMipMaps) {
     if (topFirst) ht = -ht;
     if (!acceptableSize(uint64_t(w < 0 ? 0 : w), uint64_t(ht))) return false;
 
-    size_t paletteStart = kFileHeaderSize + (infoSize >= 40 && infoSize <= file.size() ? infoSize : 40);
+    const uint64_t fileSize = in.size();
+    uint64_t paletteStart = kFileHeaderSize + (infoSize >= 40 && infoSize <= fileSize ? infoSize : 40);
     size_t paletteEntries = 0;
     if (bits == 8) paletteEntries = (coloursUsed == 0 || coloursUsed > 256) ? 256 : coloursUsed;
-    size_t paletteEnd = paletteStart + paletteEntries * 4;
-    if (paletteEnd > file.size()) return false;
-    size_t dataStart = (dataOffset >= paletteEnd && dataOffset < file.size()) ? dataOffset : paletteEnd;
+    uint64_t paletteEnd = paletteStart + paletteEntries * 4;
+    if (paletteEnd > fileSize) return false;
+    uint64_t dataStart = (dataOffset >= paletteEnd && dataOffset < fileSize) ? dataOffset : paletteEnd;
 
     const size_t pixelBytes = bits / 8;
     const size_t rowBytes = size_t(w) * pixelBytes;
     const size_t stride = (rowBytes + 3) & ~size_t(3);
     // The last row may lack its fill bytes; everything before it must be whole.
-    if (file.size() - dataStart < stride * size_t(ht - 1) + rowBytes) return false;
+    if (fileSize - dataStart < uint64_t(stride) * uint64_t(ht - 1) + rowBytes) return false;
 
     uint8_t palette[1024] = {};
     if (bits == 8) {
-        std::memcpy(palette, h + paletteStart, paletteEntries * 4);
+        if (!in.read(paletteStart, paletteEntries * 4, palette)) return false;
         if (useRGBA) {
             for (int k = 0; k < 256; k++) std::swap(palette[k * 4], palette[k * 4 + 2]);
         }
@@ -77,17 +78,21 @@ bool Image::loadBMP(const char *filename, bool useRGBA, bool allocMipMaps) {
     }
     mipMapCount = allocMipMaps ? getMipMapCountFromDimensions() : 1;
 
+    // Colour rows are read straight into the image; palette rows through
+    // one row of indices.
     const size_t outRow = size_t(width) * getChannelCount(format);
+    std::vector<uint8_t> indices(bits == 8 ? rowBytes : 0);
     for (int y = 0; y < height; y++) {
         size_t fileRow = topFirst ? size_t(y) : size_t(height - 1 - y);
-        const uint8_t *src = file.data() + dataStart + fileRow * stride;
         unsigned char *dst = pixels + size_t(y) * outRow;
-        if (bits == 8) {
-            for (int x = 0; x < width; x++, dst += 3) std::memcpy(dst, palette + src[x] * 4, 3);
-            continue;
+        uint8_t *into = bits == 8 ? indices.data() : dst;
+        if (!in.read(dataStart + uint64_t(fileRow) * stride, rowBytes, into)) {
+            clear();
+            return false;
         }
-        std::memcpy(dst, src, rowBytes);
-        if (useRGBA) {
+        if (bits == 8) {
+            for (int x = 0; x < width; x++, dst += 3) std::memcpy(dst, palette + indices[x] * 4, 3);
+        } else if (useRGBA) {
             for (int x = 0; x < width; x++, dst += pixelBytes) std::swap(dst[0], dst[2]);
         }
     }

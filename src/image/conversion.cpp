@@ -7,7 +7,7 @@
 namespace {
 
 // 1/sqrt(u) by the bit-level estimate and one Newton step. The order of
-// the float operations is fixed: the results are specified to the bit.
+// the float operations is fixed: normal maps must come out the same to the bit.
 float inverseSqrt(float u) {
     float half = 0.5f * u;
     uint32_t bits;

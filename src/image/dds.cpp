@@ -316,8 +316,9 @@ bool Image::saveDDS(const char *filename, bool useRGBA) const {
         case FORMAT_DXT1: case FORMAT_DXT3: case FORMAT_DXT5: case FORMAT_ATI2: break;
         default: return false;
     }
-    size_t size = getMipMappedSize(0, mipMapCount, FORMAT_NONE);
-    if (size == SIZE_MAX || (pixels == nullptr && size > 0) || width <= 0 || height <= 0) return false;
+    // A count of 0 (a loader that left it for loadImage to set) still means level 0.
+    size_t size = getMipMappedSize(0, mipMapCount > 0 ? mipMapCount : 1, FORMAT_NONE);
+    if (size == SIZE_MAX || pixels == nullptr || width <= 0 || height <= 0) return false;
 
     unsigned char header[HEADER_SIZE] = {};
     std::memcpy(header, "DDS ", 4);
@@ -376,8 +377,8 @@ bool Image3D::loadDDSFromMemory(const unsigned char *data, size_t size, bool use
 
 bool Image3D::saveDDS(const char *filename) const {
     if (format > FORMAT_RGBA16 || isFloatFormat(format)) return false;
-    size_t size = getMipMappedSize(0, mipMapCount, FORMAT_NONE);
-    if (size == SIZE_MAX || (pixels == nullptr && size > 0) || width <= 0 || height <= 0 || depth <= 0) return false;
+    size_t size = getMipMappedSize(0, mipMapCount > 0 ? mipMapCount : 1, FORMAT_NONE);
+    if (size == SIZE_MAX || pixels == nullptr || width <= 0 || height <= 0 || depth <= 0) return false;
 
     unsigned char header[HEADER_SIZE] = {};
     std::memcpy(header, "DDS ", 4);

@@ -164,7 +164,8 @@ bool Image::decompress(bool useRGBA) {
     }
     if (pixels == nullptr) return true;
     size_t total = getMipMappedSize(0, mipMapCount, result);
-    if (total == SIZE_MAX || total == 0) return false;
+    if (total == 0) return true;  // no level held: nothing to decode
+    if (total == SIZE_MAX) return false;
     unsigned char *out = static_cast<unsigned char *>(std::malloc(total));
     if (out == nullptr) return false;
 

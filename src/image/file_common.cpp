@@ -13,6 +13,33 @@ long streamSize(std::FILE *file) {
     return size;
 }
 
+bool InputFile::open(const char *filename) {
+    close();
+    if (filename == nullptr) return false;
+    file = std::fopen(filename, "rb");
+    if (file == nullptr) return false;
+    long size = streamSize(file);
+    if (size < 0) {
+        close();
+        return false;
+    }
+    bytes = uint64_t(size);
+    return true;
+}
+
+void InputFile::close() {
+    if (file != nullptr) std::fclose(file);
+    file = nullptr;
+    bytes = 0;
+}
+
+bool InputFile::read(uint64_t offset, size_t n, void *into) {
+    if (file == nullptr || offset > bytes || n > bytes - offset) return false;
+    if (n == 0) return true;
+    if (std::fseek(file, long(offset), SEEK_SET) != 0) return false;
+    return std::fread(into, 1, n, file) == n;
+}
+
 bool readWholeFile(const char *filename, std::vector<uint8_t> &bytes) {
     bytes.clear();
     if (filename == nullptr) return false;

@@ -17,6 +17,26 @@ namespace imagefile {
 // gigabytes.
 const uint64_t kMaxFilePixels = uint64_t(1) << 28;
 
+// A file opened for reading, with its size known: reads whole blocks at
+// given offsets, straight into the caller's memory.
+class InputFile {
+public:
+    InputFile() = default;
+    ~InputFile() { close(); }
+    InputFile(const InputFile &) = delete;
+    InputFile &operator=(const InputFile &) = delete;
+
+    bool open(const char *filename);
+    void close();
+    uint64_t size() const { return bytes; }
+    // Reads exactly `n` bytes at `offset`; false when the file ends first.
+    bool read(uint64_t offset, size_t n, void *into);
+
+private:
+    std::FILE *file = nullptr;
+    uint64_t bytes = 0;
+};
+
 // Reads the whole file into `bytes`. False when it cannot be opened or read.
 bool readWholeFile(const char *filename, std::vector<uint8_t> &bytes);
 

@@ -21,69 +21,39 @@ namespace {
 const size_t kHeaderSize = 128;
 const size_t kPaletteSize = 768;
 
-// Places decoded bytes into the image: plane rows of `lineBytes` bytes, of
-// which the first `width` belong to the picture.
-struct PlaneWriter {
-    unsigned char *pixels;
-    const uint8_t *palette;  // 8-bit pictures: red, green, blue per index
-    int width, height, planes;
-    size_t lineBytes;
-    int channelOfPlane[3];
-    int red, blue;
-    size_t column = 0;
-    int plane = 0, row = 0;
+// The run-length stream, decoded one plane row at a time. A run carries
+// over into the next row; a run with a count of 0 yields nothing.
+struct RunDecoder {
+    const uint8_t *in;
+    size_t size;
+    size_t at = 0;
+    uint8_t value = 0;
+    size_t left = 0;  // bytes of the current run still to give
 
-    bool done() const { return row >= height; }
-
-    void put(uint8_t value, size_t count) {
-        while (count > 0 && !done()) {
-            size_t n = lineBytes - column;
-            if (n > count) n = count;
-            if (column < size_t(width)) {
-                size_t m = size_t(width) - column;
-                if (m > n) m = n;
-                unsigned char *dst = pixels + (size_t(row) * width + column) * 3;
-                if (palette != nullptr) {
-                    const uint8_t *e = palette + value * 3;
-                    for (size_t i = 0; i < m; i++, dst += 3) {
-                        dst[red] = e[0];
-                        dst[1] = e[1];
-                        dst[blue] = e[2];
-                    }
-                } else {
-                    dst += channelOfPlane[plane];
-                    for (size_t i = 0; i < m; i++, dst += 3) *dst = value;
-                }
+    // Fills `line` with the next n decoded bytes; false when the data ends first.
+    bool fill(uint8_t *line, size_t n) {
+        size_t o = 0;
+        while (o < n) {
+            if (left > 0) {
+                size_t m = left < n - o ? left : n - o;
+                std::memset(line + o, value, m);
+                o += m;
+                left -= m;
+                continue;
             }
-            column += n;
-            count -= n;
-            if (column == lineBytes) {
-                column = 0;
-                if (++plane == planes) {
-                    plane = 0;
-                    row++;
-                }
+            if (at >= size) return false;
+            uint8_t b = in[at++];
+            if (b < 192) {
+                line[o++] = b;
+                continue;
             }
+            if (at >= size) return false;
+            value = in[at++];
+            left = b & 63;
         }
+        return true;
     }
 };
-
-// Decodes the run-length stream until the writer has the whole picture.
-// A run with a count of 0 yields nothing. False when the data ends first.
-bool decodeRunLength(const uint8_t *in, size_t inSize, PlaneWriter &writer) {
-    size_t at = 0;
-    while (!writer.done()) {
-        if (at >= inSize) return false;
-        uint8_t b = in[at++];
-        if (b >= 192) {
-            if (at >= inSize) return false;
-            writer.put(in[at++], b & 63);
-        } else {
-            writer.put(b, 1);
-        }
-    }
-    return true;
-}
 
 // Encodes one plane row with the writer's run rules into `out`; returns the
 // number of bytes written (at most 2 * n).
@@ -153,14 +123,33 @@ bool Image::loadPCX(const char *filename, bool useRGBA, bool allocMipMaps) {
     }
     mipMapCount = allocMipMaps ? getMipMapCountFromDimensions() : 1;
 
-    PlaneWriter writer{pixels, palette, width, height, planeRows, lineBytes, {0, 1, 2}, 0, 2};
-    writer.red = useRGBA ? 0 : 2;
-    writer.blue = useRGBA ? 2 : 0;
-    writer.channelOfPlane[0] = writer.red;
-    writer.channelOfPlane[2] = writer.blue;
-    if (!decodeRunLength(data, available, writer)) {
-        clear();
-        return false;
+    // Each plane row is decoded into `line` (padding included), then its
+    // picture bytes go to their channel: red to byte 0 when useRGBA is true
+    // and to byte 2 when it is false, blue the other way.
+    RunDecoder decoder{data, available};
+    std::vector<uint8_t> line(lineBytes);
+    const int red = useRGBA ? 0 : 2, blue = useRGBA ? 2 : 0;
+    const int channelOfPlane[3] = {red, 1, blue};
+    for (int y = 0; y < height; y++) {
+        unsigned char *row = pixels + size_t(y) * width * 3;
+        for (int p = 0; p < planeRows; p++) {
+            if (!decoder.fill(line.data(), lineBytes)) {
+                clear();
+                return false;
+            }
+            if (palette != nullptr) {
+                unsigned char *dst = row;
+                for (int x = 0; x < width; x++, dst += 3) {
+                    const uint8_t *e = palette + line[x] * 3;
+                    dst[red] = e[0];
+                    dst[1] = e[1];
+                    dst[blue] = e[2];
+                }
+            } else {
+                unsigned char *dst = row + channelOfPlane[p];
+                for (int x = 0; x < width; x++, dst += 3) *dst = line[x];
+            }
+        }
     }
     return true;
 }

@@ -25,6 +25,9 @@ namespace {
 // never holds more than this many bytes of raw rows.
 const uint64_t kMaxInflation = 1032;
 
+// The largest chunk libpng may allocate, the limit it ships with.
+const png_alloc_size_t kMaxChunkBytes = 8000000;
+
 void silentError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void silentWarning(png_structp, png_const_charp) {}
 
@@ -54,6 +57,11 @@ struct Picture {
 bool readPicture(ReadState &s, long fileSize, bool useRGBA, bool allocMipMaps, Picture &picture) {
     if (setjmp(png_jmpbuf(s.png))) return false;
     png_init_io(s.png, s.file);
+    png_set_chunk_malloc_max(s.png, kMaxChunkBytes);
+    // Only the critical chunks make the picture: text, colour profiles and
+    // the rest are skipped unread, so a lying length there (libpng only
+    // warns about one) never makes it allocate.
+    png_set_keep_unknown_chunks(s.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_set_sig_bytes(s.png, 8);
     png_read_info(s.png, s.info);
     png_uint_32 w = 0, h = 0;

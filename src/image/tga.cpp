@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 using namespace imagefile;
@@ -70,13 +71,22 @@ bool readColourMap(const uint8_t *map, unsigned length, unsigned bits, uint8_t p
     return true;
 }
 
+// Exchanges byte 0 and byte 2 of each of `count` pixels of `step` bytes.
+void swapRedBlue(unsigned char *p, size_t count, size_t step) {
+    for (size_t i = 0; i < count; i++, p += step) {
+        unsigned char t = p[0];
+        p[0] = p[2];
+        p[2] = t;
+    }
+}
+
 }  // namespace
 
 bool Image::loadTGA(const char *filename, bool useRGBA, bool allocMipMaps) {
     clear();
-    std::vector<uint8_t> file;
-    if (!readWholeFile(filename, file) || file.size() < kHeaderSize) return false;
-    const uint8_t *h = file.data();
+    InputFile in;
+    uint8_t h[kHeaderSize];
+    if (!in.open(filename) || !in.read(0, kHeaderSize, h)) return false;
     unsigned idLength = h[0];
     unsigned imageType = h[2];
     unsigned mapLength = get16(h + 5);
@@ -85,33 +95,30 @@ bool Image::loadTGA(const char *filename, bool useRGBA, bool allocMipMaps) {
     unsigned bits = h[16];
     bool topFirst = (h[17] & 0x20) != 0;
 
-    size_t mapBytes = size_t(mapLength) * ((mapBits + 7) / 8);
-    size_t dataStart = kHeaderSize + idLength + mapBytes;
-    if (dataStart > file.size()) return false;
+    uint64_t mapBytes = uint64_t(mapLength) * ((mapBits + 7) / 8);
+    uint64_t dataStart = kHeaderSize + idLength + mapBytes;
+    if (dataStart > in.size()) return false;
     if (bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
     if (!acceptableSize(w, ht)) return false;
 
     bool mapped = bits == 8 && mapBytes > 0;
     uint8_t palette[768];
-    if (mapped && !readColourMap(h + kHeaderSize + idLength, mapLength, mapBits, palette)) return false;
-
-    size_t pixelBytes = bits / 8;
-    size_t pixelCount = size_t(w) * ht;
-    size_t total = pixelCount * pixelBytes;
-    const uint8_t *data = file.data() + dataStart;
-    size_t available = file.size() - dataStart;
-
-    std::vector<uint8_t> expanded;
-    if (imageType & 8) {
-        // A packet of 1 + pixelBytes bytes gives at most 128 pixels: refuse
-        // images the data could never fill before allocating them.
-        if (pixelCount / 128 > available / (1 + pixelBytes) + 1) return false;
-        expanded.resize(total);
-        if (!expandRunLength(data, available, expanded.data(), total, pixelBytes)) return false;
-        data = expanded.data();
-    } else if (available < total) {
-        return false;
+    if (mapped) {
+        std::vector<uint8_t> map(static_cast<size_t>(mapBytes));
+        if (!in.read(kHeaderSize + idLength, map.size(), map.data()) ||
+            !readColourMap(map.data(), mapLength, mapBits, palette))
+            return false;
     }
+
+    const size_t pixelBytes = bits / 8;
+    const size_t pixelCount = size_t(w) * ht;
+    const size_t total = pixelCount * pixelBytes;
+    const uint64_t available = in.size() - dataStart;
+    const bool runLength = (imageType & 8) != 0;
+    // A packet of 1 + pixelBytes bytes gives at most 128 pixels: refuse
+    // images the data could never fill before allocating them.
+    if (runLength && pixelCount / 128 > available / (1 + pixelBytes) + 1) return false;
+    if (!runLength && available < total) return false;
 
     FORMAT fmt = bits == 8 ? (mapped ? FORMAT_RGB8 : FORMAT_I8) : (bits == 24 ? FORMAT_RGB8 : FORMAT_RGBA8);
     width = int(w);
@@ -124,12 +131,45 @@ bool Image::loadTGA(const char *filename, bool useRGBA, bool allocMipMaps) {
         return false;
     }
     mipMapCount = allocMipMaps ? getMipMapCountFromDimensions() : 1;
+    const size_t rowBytes = size_t(w) * pixelBytes;
+
+    if (!runLength && pixelBytes >= 3) {
+        // Raw true colour goes straight into the image; rows are then put top
+        // first and the colour into the order asked for, in place.
+        if (!in.read(dataStart, total, pixels)) {
+            clear();
+            return false;
+        }
+        std::vector<unsigned char> row(rowBytes);
+        for (unsigned y = 0; !topFirst && y < ht / 2; y++) {
+            unsigned char *a = pixels + size_t(y) * rowBytes, *b = pixels + size_t(ht - 1 - y) * rowBytes;
+            std::memcpy(row.data(), a, rowBytes);
+            std::memcpy(a, b, rowBytes);
+            std::memcpy(b, row.data(), rowBytes);
+        }
+        if (useRGBA) swapRedBlue(pixels, pixelCount, pixelBytes);
+        return true;
+    }
+
+    std::unique_ptr<uint8_t[]> data(new uint8_t[total]);
+    bool ok;
+    if (runLength) {
+        size_t packed = size_t(available);
+        std::unique_ptr<uint8_t[]> input(new uint8_t[packed > 0 ? packed : 1]);
+        ok = in.read(dataStart, packed, input.get()) && expandRunLength(input.get(), packed, data.get(), total, pixelBytes);
+    } else {
+        ok = in.read(dataStart, total, data.get());
+    }
+    if (!ok) {
+        clear();
+        return false;
+    }
 
     const int red = useRGBA ? 0 : 2, blue = useRGBA ? 2 : 0;
     const int channels = getChannelCount(fmt);
     for (unsigned y = 0; y < ht; y++) {
         unsigned fileRow = topFirst ? y : ht - 1 - y;
-        const uint8_t *src = data + size_t(fileRow) * w * pixelBytes;
+        const uint8_t *src = data.get() + size_t(fileRow) * rowBytes;
         unsigned char *dst = pixels + size_t(y) * w * channels;
         switch (bits) {
         case 8:
@@ -153,13 +193,9 @@ bool Image::loadTGA(const char *filename, bool useRGBA, bool allocMipMaps) {
                 dst[3] = (v & 0x8000) ? 255 : 0;
             }
             break;
-        default:  // 24 and 32: blue, green, red (, alpha)
-            for (unsigned x = 0; x < w; x++, src += pixelBytes, dst += pixelBytes) {
-                dst[blue] = src[0];
-                dst[1] = src[1];
-                dst[red] = src[2];
-                if (pixelBytes == 4) dst[3] = src[3];
-            }
+        default:  // run-length 24 and 32: blue, green, red (, alpha)
+            std::memcpy(dst, src, rowBytes);
+            if (useRGBA) swapRedBlue(dst, w, pixelBytes);
             break;
         }
     }

@@ -1,12 +1,10 @@
-// Shaders: the .shd file (both stages in one text, split by the markers
-// "[Vertex shader]" and "[Fragment shader]"), compiling and linking through
-// GL_ARB_shader_objects, samplers connected by name, and the uniforms.
+// Shaders: loading .shd files (renderer/shader_file.h), compiling and
+// linking through GL_ARB_shader_objects, samplers connected by name, and
+// the uniforms.
 //
-// Each stage gets two source strings: the common prefix, then the optional
-// header, a #line directive and the stage's own text. The #line value is
-// the number of line feeds up to the end of the marker, so compiler
-// messages name lines of the .shd file.
-#include <algorithm>
+// Each stage gets two source strings: the common prefix that defines
+// saturate() and lerp, then the stage source the file gives (the optional
+// header, a #line directive and the stage's own text).
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
@@ -16,10 +14,8 @@
 #include "framework/error_log.h"
 #include "opengl/gl_extensions.h"
 #include "renderer/opengl_renderer.h"
-#include "utilities/str.h"
+#include "renderer/shader_file.h"
 
-static const char vertexMarker[] = "[Vertex shader]";
-static const char fragmentMarker[] = "[Fragment shader]";
 static const char commonPrefix[] = "#define saturate(x) clamp(x,0.0,1.0)\n#define lerp mix\n";
 
 // Shader files above this size are refused rather than read whole.
@@ -30,23 +26,6 @@ static void addFileError(const char *fileName) {
     line += fileName;
     line += "\"";
     addToLog(line.c_str());
-}
-
-// First occurrence of `marker` in the `size` bytes at `text`, or null.
-static char *findMarker(char *text, size_t size, const char *marker) {
-    const size_t length = std::strlen(marker);
-    char *end = text + size;
-    char *hit = std::search(text, end, marker, marker + length);
-    return hit == end ? nullptr : hit;
-}
-
-// Builds one stage's second source string.
-static void buildStageSource(String &source, const char *header, const char *buffer, const char *markerEnd,
-                             const char *stageText) {
-    const int lines = (int) std::count(buffer, markerEnd, '\n');
-    if (header != nullptr) source += header;
-    source.appendFormat("#line %d\n", lines);
-    source += stageText;
 }
 
 ShaderID Renderer::addShader(const char *fileName, const char *header) {
@@ -72,10 +51,10 @@ ShaderID Renderer::addShader(const char *fileName, const char *header) {
     file.close();
     buffer[got] = '\0';
 
-    char *vertex = findMarker(buffer, got, vertexMarker);
-    char *fragment = findMarker(buffer, got, fragmentMarker);
-    if (vertex == nullptr && fragment == nullptr) {
-        std::free(buffer);
+    ShaderFileStages stages;
+    splitShaderFile(buffer, got, header, stages);
+    std::free(buffer);
+    if (!stages.hasVertex && !stages.hasFragment) {
         std::string line = "No \"[Vertex shader]\" or \"[Fragment shader]\" section in \"";
         line += fileName;
         line += "\"";
@@ -83,20 +62,9 @@ ShaderID Renderer::addShader(const char *fileName, const char *header) {
         return SHADER_NONE;
     }
 
-    const char *vertexEnd = vertex ? vertex + sizeof(vertexMarker) - 1 : nullptr;
-    const char *fragmentEnd = fragment ? fragment + sizeof(fragmentMarker) - 1 : nullptr;
-    // Each stage's text ends where the other marker begins.
-    if (vertex) *vertex = '\0';
-    if (fragment) *fragment = '\0';
-
-    String vertexSource, fragmentSource;
-    if (vertex) buildStageSource(vertexSource, header, buffer, vertexEnd, vertexEnd);
-    if (fragment) buildStageSource(fragmentSource, header, buffer, fragmentEnd, fragmentEnd);
-
     Shader shader = {0, 0, 0};
-    const bool made = createShader(shader, vertex ? (const char *) vertexSource : nullptr,
-                                   fragment ? (const char *) fragmentSource : nullptr);
-    std::free(buffer);
+    const bool made = createShader(shader, stages.hasVertex ? stages.vertexSource.getString() : nullptr,
+                                   stages.hasFragment ? stages.fragmentSource.getString() : nullptr);
     return made ? insertShader(shader) : SHADER_NONE;
 }
 

@@ -261,6 +261,10 @@ TEST_F(DdsFiles, FileAndMemoryReadersAgree) {
     EXPECT_FALSE(missing.loadDDS(path("none.dds").c_str(), true, false));
     Image3D missingVolume;
     EXPECT_FALSE(missingVolume.loadDDS(path("none.dds").c_str(), true));
+    Image folder;  // opens, but nothing can be read from it
+    EXPECT_FALSE(folder.loadDDS(dir.c_str(), true, false));
+    Image3D folderVolume;
+    EXPECT_FALSE(folderVolume.loadDDS(dir.c_str(), true));
 }
 
 TEST_F(DdsFiles, LightVolumeMapRoundTrip) {

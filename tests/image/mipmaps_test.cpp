@@ -21,6 +21,12 @@ std::vector<uint8_t> floats(std::initializer_list<float> values) {
     return v;
 }
 
+std::vector<uint8_t> patternRamp(size_t n) {
+    std::vector<uint8_t> v(n);
+    for (size_t i = 0; i < n; i++) v[i] = uint8_t(i);
+    return v;
+}
+
 }  // namespace
 
 // Each filter on a small level: the expected bytes of the whole chain after level 0.
@@ -145,6 +151,8 @@ TEST(CreateMipMaps, VolumeBoxFilter) {
         {"1x1x4 pairs slices", 1, 1, 4, FORMAT_I8, {0, 8, 16, 17}, {4, 17, 11}},
         {"2x1x1 RGB8", 2, 1, 1, FORMAT_RGB8, {0, 100, 255, 1, 100, 254}, {1, 100, 255}},
         {"4x4x2 chain", 4, 4, 2, FORMAT_I8, std::vector<uint8_t>(32, 8), std::vector<uint8_t>(5, 8)},
+        // Odd sizes drop the last column, row and slice: voxels 0 1 3 4 9 10 12 13.
+        {"3x3x3 stays inside", 3, 3, 3, FORMAT_I8, patternRamp(27), {(52 + 4) >> 3}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -9,7 +9,7 @@ using namespace filetest;
 
 namespace {
 
-struct PngSpec {
+struct PngLayout {
     int width, height, colourType, bitDepth;
     Bytes rows;  // packed rows as libpng takes them
     Bytes palette = {};  // red, green, blue triples
@@ -17,7 +17,7 @@ struct PngSpec {
 };
 
 // Writes a PNG with libpng directly, so the reader meets files it did not make.
-bool writePng(const std::string &path, const PngSpec &s) {
+bool writePng(const std::string &path, const PngLayout &s) {
     std::FILE *f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -46,8 +46,8 @@ bool writePng(const std::string &path, const PngSpec &s) {
 
 class PngTest : public ScratchDir {
 protected:
-    bool load(const PngSpec &spec, bool useRGBA = true) {
-        EXPECT_TRUE(writePng(path("in.png"), spec));
+    bool load(const PngLayout &layout, bool useRGBA = true) {
+        EXPECT_TRUE(writePng(path("in.png"), layout));
         return image.loadPNG(path("in.png").c_str(), useRGBA, false);
     }
     Image image;
@@ -57,7 +57,7 @@ TEST_F(PngTest, EveryKindOfFileEndsInAnEightBitFormat) {
     const Bytes pal = {10, 11, 12, 20, 21, 22, 30, 31, 32, 40, 41, 42};
     const struct {
         const char *name;
-        PngSpec spec;
+        PngLayout layout;
         bool useRGBA;
         FORMAT format;
         Bytes expected;
@@ -87,9 +87,9 @@ TEST_F(PngTest, EveryKindOfFileEndsInAnEightBitFormat) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(load(c.spec, c.useRGBA));
+        ASSERT_TRUE(load(c.layout, c.useRGBA));
         EXPECT_EQ(image.getFormat(), c.format);
-        EXPECT_EQ(image.getWidth(), c.spec.width);
+        EXPECT_EQ(image.getWidth(), c.layout.width);
         EXPECT_EQ(level0(image), c.expected);
         EXPECT_EQ(image.getMipMapCount(), 1);
     }
@@ -120,11 +120,16 @@ TEST_F(PngTest, RefusesCorruptFiles) {
     // Claim 16384 x 16384 pixels: the 800 bytes of data could never hold them.
     liar[16] = 0, liar[17] = 0, liar[18] = 0x40, liar[19] = 0;
     liar[20] = 0, liar[21] = 0, liar[22] = 0x40, liar[23] = 0;
+    // A text chunk after the header that claims 436 MB.
+    Bytes hugeText(good.begin(), good.begin() + 33);
+    hugeText = cat(hugeText, {0x1a, 0x00, 0x00, 0x00, 't', 'E', 'X', 't', 'a', 0, 'b'});
+    hugeText = cat(hugeText, Bytes(good.begin() + 33, good.end()));
     const struct {
         const char *name;
         Bytes file;
     } cases[] = {
         {"empty", {}},
+        {"text chunk longer than the file", hugeText},
         {"signature only", Bytes(good.begin(), good.begin() + 8)},
         {"wrong signature", badSignature},
         {"cut inside the image data", Bytes(good.begin(), good.begin() + long(good.size() / 2))},

@@ -222,3 +222,16 @@ TEST(RendererState, ResetToDefaultsDescribesAFreshContext) {
     EXPECT_EQ(0, r.getCurrentTextureUnit());
     for (int i = 0; i < MAX_TEXTURE_UNITS; i++) EXPECT_EQ(TEXTURE_NONE, r.getCurrentTexture(i));
 }
+
+#ifndef NDEBUG
+// Handles outside the table are the caller's fault; a debug build stops on
+// them at once instead of reading past the table.
+TEST(RendererTablesDeathTest, HandlesOutsideTheTableAssert) {
+    RecordingRenderer r(1);
+    r.addPlain();
+    EXPECT_DEATH(r.removeTexture(1), "");
+    EXPECT_DEATH(r.removeTexture(TEXTURE_NONE), "");
+    EXPECT_DEATH(r.removeShader(0), "");
+    EXPECT_DEATH(r.getTexture(5), "");
+}
+#endif

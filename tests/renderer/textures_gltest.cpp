@@ -155,10 +155,25 @@ TEST_F(Textures, NormalMapFromAHeightFileGetsAFullChainEvenWithoutMipmaps) {
     std::remove(path.c_str());
 }
 
-TEST_F(Textures, MissingFileIsLoggedAndNothingEntersTheTable) {
-    EXPECT_EQ(TEXTURE_NONE, renderer->addTexture("../Textures/none.dds", 0));
-    EXPECT_EQ(std::vector<std::string>({"Couldn't load \"../Textures/none.dds\""}), logLines());
+TEST_F(Textures, FilesThatDoNotLoadAreLoggedAndNothingEntersTheTable) {
+    const std::string corrupt = std::string(TARVO_BUILD_DIR) + "/test_texture_corrupt.dds";
+    const std::string truncated = std::string(TARVO_BUILD_DIR) + "/test_texture_truncated.png";
+    {
+        std::FILE *f = std::fopen(corrupt.c_str(), "wb");
+        std::fputs("DDS not really a surface", f);
+        std::fclose(f);
+        f = std::fopen(truncated.c_str(), "wb");
+        std::fwrite("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 1, 16, f);
+        std::fclose(f);
+    }
+    for (const std::string &name : {std::string("../Textures/none.dds"), corrupt, truncated}) {
+        clearLog();
+        EXPECT_EQ(TEXTURE_NONE, renderer->addTexture(name.c_str(), 0)) << name;
+        EXPECT_EQ(std::vector<std::string>({"Couldn't load \"" + name + "\""}), logLines());
+    }
     EXPECT_EQ(0u, renderer->getTextureCount());
+    std::remove(corrupt.c_str());
+    std::remove(truncated.c_str());
 }
 
 TEST_F(Textures, FilteringAndWrappingFollowTheFlags) {
@@ -310,4 +325,22 @@ TEST_F(Textures, ARemovedBoundTextureDoesNotShadowItsSlotsNextTexture) {
     renderer->removeTexture(rt);
     EXPECT_EQ(TEXTURE_NONE, renderer->getCurrentRenderTarget());
     EXPECT_EQ(0, getInt(GL_FRAMEBUFFER_BINDING_EXT));
+}
+
+TEST_F(Textures, TwoChannelBlocksUploadCompressedOrDecompressed) {
+    // Both channels' blocks: every texel 200.
+    const unsigned char ati2[16] = {200, 200, 0, 0, 0, 0, 0, 0, 200, 200, 0, 0, 0, 0, 0, 0};
+    const bool saved = GL_ATI_texture_compression_3dc;
+    for (bool offered : {true, false}) {
+        GL_ATI_texture_compression_3dc = offered;
+        TextureID id = renderer->addTexture(makeImage(4, 4, FORMAT_ATI2, 16, ati2), TEX_NOMIPMAPS);
+        GL_ATI_texture_compression_3dc = saved;
+        ASSERT_NE(TEXTURE_NONE, id);
+        EXPECT_EQ(offered, renderer->getTexture(id).format == FORMAT_ATI2) << offered;
+        bind(id);
+        unsigned char back[64];
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, back);
+        EXPECT_NEAR(200, back[0], 1) << (offered ? "compressed" : "decompressed");
+        EXPECT_NEAR(200, back[4 * 15 + 0], 1) << (offered ? "compressed" : "decompressed");
+    }
 }
