@@ -11,7 +11,15 @@ source=$2
 unset DISPLAY
 . "$source/scripts/xvfb.sh"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# The trap replaces the one xvfb.sh set, so it stops the private Xvfb too.
+cleanup() {
+  rm -rf "$work"
+  if [ -n "${tarvo_xvfb_pid:-}" ]; then
+    kill "$tarvo_xvfb_pid" 2>/dev/null || true
+    wait "$tarvo_xvfb_pid" 2>/dev/null || true
+  fi
+}
+trap cleanup EXIT
 mkdir -p "$work/home" "$work/data/Demo"
 cd "$work/data/Demo"
 python3 -c "

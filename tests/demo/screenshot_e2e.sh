@@ -11,9 +11,14 @@ unset DISPLAY
 . "$source/scripts/xvfb.sh"
 work=$(mktemp -d)
 pid=
+# The trap replaces the one xvfb.sh set, so it stops the private Xvfb too.
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
   rm -rf "$work"
+  if [ -n "${tarvo_xvfb_pid:-}" ]; then
+    kill "$tarvo_xvfb_pid" 2>/dev/null || true
+    wait "$tarvo_xvfb_pid" 2>/dev/null || true
+  fi
 }
 trap cleanup EXIT
 mkdir -p "$work/home/Desktop" "$work/data/Demo"
