@@ -5,7 +5,8 @@
 // when its back buffer is no longer defined; so the key only asks, and the
 // frame drawn next is captured at the end of drawGUI, before it is presented.
 
-#include <cstdio>
+#include <sys/stat.h>
+
 #include <string>
 
 #include "framework/screenshot.h"
@@ -17,11 +18,12 @@
 
 namespace {
 
-bool fileExists(const std::string &path) {
-    std::FILE *file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
-    std::fclose(file);
-    return true;
+// A name is taken when anything of that name exists, also a file that
+// cannot be read: the save renames over its target, so a name that is
+// merely unreadable must not count as free.
+bool nameTaken(const std::string &path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
 }
 
 }  // namespace
@@ -51,7 +53,7 @@ void BaseApp::takePendingScreenshots() {
     for (int n = 0; n < 100; n++) {
         path[digits] = static_cast<char>('0' + n / 10);
         path[digits + 1] = static_cast<char>('0' + n % 10);
-        if (!fileExists(path)) {
+        if (!nameTaken(path)) {
             // A folder that cannot be written fails silently.
             saveScreenshot(path.c_str());
             return;

@@ -70,6 +70,18 @@ TEST_F(ScreenshotTest, TheFirstFreeNumberIsTaken) {
     EXPECT_TRUE(exists(name(3)));
 }
 
+TEST_F(ScreenshotTest, ANameThatCannotBeOpenedIsStillTaken) {
+    // A link to nothing cannot be opened for reading, but the save would
+    // rename over it.
+    ASSERT_EQ(symlink("nowhere", (folder + "/" + name(0)).c_str()), 0);
+    press(F9);
+    a->drawGUI();
+    EXPECT_TRUE(exists(name(1)));
+    char target[32] = {};
+    EXPECT_GT(readlink((folder + "/" + name(0)).c_str(), target, sizeof(target) - 1), 0);
+    EXPECT_STREQ(target, "nowhere");
+}
+
 TEST_F(ScreenshotTest, AllHundredNamesTakenSavesNothing) {
     for (int n = 0; n < 100; n++) writeFile(name(n), "taken");
     press(F9);
