@@ -1,8 +1,5 @@
 #include "platform/sdl/sdl_platform.h"
 
-#include <dlfcn.h>
-#include <link.h>
-
 #include <cstdio>
 #include <cstring>
 
@@ -15,25 +12,6 @@
 namespace {
 
 const unsigned int VK_F10 = 121;
-
-// Keeps every loaded GL driver module (".._dri.so") mapped until the
-// process ends. The window system unloads the driver when the display
-// closes, before a leak checker runs at exit; allocations the driver made
-// then have no module name left, and the checker's rules for the driver
-// (scripts/lsan.supp) cannot match them. Pinning changes nothing else: the
-// module would be unloaded only at exit anyway.
-void keepGLDriverLoaded() {
-    dl_iterate_phdr(
-        [](dl_phdr_info *info, size_t, void *) {
-            const char *name = info->dlpi_name;
-            const size_t length = name != nullptr ? std::strlen(name) : 0;
-            if (length > 7 && std::strcmp(name + length - 7, "_dri.so") == 0) {
-                dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-            }
-            return 0;
-        },
-        nullptr);
-}
 
 bool sameAttributes(const GLAttributes &a, const GLAttributes &b) {
     return a.redBits == b.redBits && a.greenBits == b.greenBits && a.blueBits == b.blueBits &&
@@ -194,7 +172,6 @@ SDL_Window *SdlPlatform::makeWindow(const GLAttributes &attributes) {
     }
     SDL_Window *made = SDL_CreateWindow(title.c_str(), x, y, w, h, flags);
     if (made == nullptr) return nullptr;
-    keepGLDriverLoaded();
     if (full) SDL_SetWindowDisplayMode(made, &mode);
     SDL_ShowWindow(made);
     // The rectangle asked for is the outer one: with a window manager that
