@@ -59,10 +59,10 @@ void BM_MemcpyFloor2048RGBA8(benchmark::State &state) {
 }
 BENCHMARK(BM_MemcpyFloor2048RGBA8)->Unit(benchmark::kMillisecond);
 
-void BM_CreateMipMaps2048RGBA8(benchmark::State &state) {
-    const size_t size = size_t(2048) * 2048 * 4;
+void createMipMaps2048(benchmark::State &state, FORMAT format) {
+    const size_t size = size_t(2048) * 2048 * getBytesPerPixel(format);
     Image image;
-    adopt(image, pattern(size), 2048, 2048, FORMAT_RGBA8);
+    adopt(image, pattern(size), 2048, 2048, format);
     image.createMipMaps();  // the chain exists from here on: each run refilters it in place
     for (auto _ : state) {
         image.createMipMaps();
@@ -71,7 +71,10 @@ void BM_CreateMipMaps2048RGBA8(benchmark::State &state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
 }
+void BM_CreateMipMaps2048RGBA8(benchmark::State &state) { createMipMaps2048(state, FORMAT_RGBA8); }
+void BM_CreateMipMaps2048RGB8(benchmark::State &state) { createMipMaps2048(state, FORMAT_RGB8); }
 BENCHMARK(BM_CreateMipMaps2048RGBA8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreateMipMaps2048RGB8)->Unit(benchmark::kMillisecond);
 
 void BM_ResizeBilinear1000To1024(benchmark::State &state) {
     const std::vector<unsigned char> src = pattern(size_t(1000) * 1000 * 3);

@@ -57,11 +57,14 @@ void boxRow8(const uint8_t *r0, const uint8_t *r1, int outWidth, int right, uint
         }
     }
 #endif
-    for (; x < outWidth; x++) {
-        const uint8_t *a = r0 + size_t(2 * x) * C * (right != 0);
-        const uint8_t *b = r1 + size_t(2 * x) * C * (right != 0);
-        for (int k = 0; k < C; k++) dst[size_t(x) * C + k] = uint8_t((a[k] + a[k + right] + b[k] + b[k + right] + 2) >> 2);
+    if (right == 0) {  // one pixel wide: the right neighbour is the pixel itself
+        for (int k = 0; k < C; k++) dst[k] = uint8_t((2 * r0[k] + 2 * r1[k] + 2) >> 2);
+        return;
     }
+    const uint8_t *a = r0 + size_t(2 * x) * C, *b = r1 + size_t(2 * x) * C;
+    uint8_t *out = dst + size_t(x) * C;
+    for (; x < outWidth; x++, a += 2 * C, b += 2 * C, out += C)
+        for (int k = 0; k < C; k++) out[k] = uint8_t((a[k] + a[k + C] + b[k] + b[k + C] + 2) >> 2);
 }
 
 template <int C>
