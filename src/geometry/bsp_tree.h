@@ -1,0 +1,109 @@
+// BspTree: a binary space partition over triangles, for segment tests (shadow
+// rays, light occlusion) and for pushing a sphere out of walls (the camera).
+//
+// Rule: triangles are never cut. A triangle that spans a splitting plane is
+// stored on both sides; one that lies in a node's plane (every corner within
+// BSP_PLANE_TOLERANCE of it) is stored in that node. A triangle's front is
+// the side cross(Q - P, R - P) points to; queries follow each triangle's own
+// facing even when it shares a node with triangles that face the other way.
+// Queries touch only the nodes whose slab they reach and allocate nothing.
+#pragma once
+
+#include <vector>
+
+#include "utilities/array.h"
+#include "utilities/vector_math.h"
+
+// Corners no farther than this from a plane (in world units) lie in it.
+constexpr float BSP_PLANE_TOLERANCE = 0.05f;
+
+struct BspTriangle {
+    vec3 v[3];                    // the corners P, Q, R in the order given
+    BspTriangle *next = nullptr;  // next triangle in the same node's list
+    int tag = 0;                  // caller's value, reported by intersects
+};
+
+struct BspNode {
+    vec3 normal;                      // unit normal of the splitting plane
+    float offset = 0.0f;              // signed distance of p: dot(normal, p) + offset
+    BspNode *front = nullptr;         // subtree on the positive side
+    BspNode *back = nullptr;          // subtree on the negative side
+    BspTriangle *triangles = nullptr; // the triangles that lie in this plane
+
+    BspNode() = default;
+    // Deletes both subtrees and the node's triangles.
+    ~BspNode();
+    BspNode(const BspNode &) = delete;
+    BspNode &operator=(const BspNode &) = delete;
+};
+
+// Figures about the last build.
+struct BspStatistics {
+    unsigned int triangles = 0;  // triangles handed to build
+    unsigned int nodes = 0;
+    unsigned int copies = 0;     // extra triangles made for spanning triangles
+    unsigned int depth = 0;      // nodes on the longest root-to-leaf path
+};
+
+namespace bsp_detail {
+
+// The built tree laid out for queries: nodes in depth-first order, each with
+// its triangles side by side in the order of its list.
+struct QueryNode {
+    vec3 normal;
+    float offset;
+    int front, back;             // positions in the node array, -1 for none
+    unsigned int first, count;   // the node's triangles in the triangle array
+};
+
+struct QueryTriangle {
+    vec3 corner[3];
+    // For each edge (R -> P), (P -> Q), (Q -> R), which ends at corner i: the
+    // inward direction in the node's plane, cross(normal, to - from), negated
+    // when the triangle faces against the node's normal.
+    vec3 edge[3];
+    int tag;
+    bool facesBack;              // the triangle's front is the node's back
+};
+
+}  // namespace bsp_detail
+
+class BspTree {
+public:
+    BspTree() = default;
+    ~BspTree();
+    BspTree(const BspTree &) = delete;
+    BspTree &operator=(const BspTree &) = delete;
+
+    // Adds a triangle to the build list.
+    void addTriangle(const vec3 &p, const vec3 &q, const vec3 &r, int tag = 0);
+
+    // Replaces the tree by one built from the build list, which is left
+    // empty. Plane choice per node: the candidate triangle whose plane gives
+    // the smallest cost + |balance| (earliest on ties), where each spanning
+    // triangle costs splitCost, each coplanar one planarCost, and triangles
+    // wholly in front or behind move balance by +/- balanceCost.
+    void build(int splitCost, int balanceCost, int planarCost);
+
+    // Whether the segment from start to end strictly crosses a stored
+    // triangle (points on its edges count). On a hit, the point nearest to
+    // start goes to *hitPoint and that triangle's tag to *hitTag when those
+    // are given; without them the search stops at the first hit it meets.
+    // oneSided ignores triangles whose back faces start.
+    bool intersects(const vec3 &start, const vec3 &end, vec3 *hitPoint = nullptr, bool oneSided = false,
+                    int *hitTag = nullptr) const;
+
+    // Moves centre out of every triangle it lies over closer than radius, to
+    // exactly radius in front of it. True if it moved.
+    bool pushSphere(vec3 &centre, float radius) const;
+
+    const BspNode *getRoot() const { return root; }
+    const BspStatistics &getStatistics() const { return statistics; }
+
+private:
+    Array<BspTriangle *> buildList;
+    BspNode *root = nullptr;
+    BspStatistics statistics;
+    std::vector<bsp_detail::QueryNode> queryNodes;
+    std::vector<bsp_detail::QueryTriangle> queryTriangles;
+};
