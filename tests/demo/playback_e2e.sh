@@ -14,10 +14,7 @@ work=$(mktemp -d)
 # The trap replaces the one xvfb.sh set, so it stops the private Xvfb too.
 cleanup() {
   rm -rf "$work"
-  if [ -n "${tarvo_xvfb_pid:-}" ]; then
-    kill "$tarvo_xvfb_pid" 2>/dev/null || true
-    wait "$tarvo_xvfb_pid" 2>/dev/null || true
-  fi
+  tarvo_xvfb_stop || true
 }
 trap cleanup EXIT
 mkdir -p "$work/home" "$work/data/Demo"

@@ -15,10 +15,7 @@ pid=
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
   rm -rf "$work"
-  if [ -n "${tarvo_xvfb_pid:-}" ]; then
-    kill "$tarvo_xvfb_pid" 2>/dev/null || true
-    wait "$tarvo_xvfb_pid" 2>/dev/null || true
-  fi
+  tarvo_xvfb_stop || true
 }
 trap cleanup EXIT
 mkdir -p "$work/home/Desktop" "$work/data/Demo"
