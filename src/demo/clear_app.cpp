@@ -18,7 +18,8 @@ bool ClearApp::load() {
         addToLog("Could not create an OpenGL context for the window");
         return false;
     }
-    // The font is optional: a missing one only leaves the caption out.
+    // The font is optional: a missing one only leaves the caption, the
+    // menu, the console and the frame-rate counter out.
     loadFont("../Textures/Fonts/Future.font", "../Textures/Fonts/Future.dds");
     return true;
 }

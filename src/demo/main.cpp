@@ -12,6 +12,8 @@
 #include "demo/clear_app.h"
 #include "framework/app_main.h"
 #include "framework/app_state.h"
+#include "framework/base_app.h"
+#include "framework/screenshot.h"
 #include "platform/sdl/sdl_platform.h"
 
 namespace {
@@ -24,6 +26,8 @@ struct Options {
     bool noDialogs = false;
     bool help = false;
     bool version = false;
+    const char *play = nullptr;        // recording to play from the first frame
+    const char *screenshot = nullptr;  // PNG file for the last frame
 };
 
 void printUsage(FILE *to) {
@@ -32,6 +36,8 @@ void printUsage(FILE *to) {
             "Runs the demo in a window (run it in its data folder).\n"
             "\n"
             "  --frames N     quit after N frames\n"
+            "  --play FILE    play a demo recording in a loop, as \"demoplay FILE\" does\n"
+            "  --screenshot FILE  save the last frame as PNG (needs --frames)\n"
             "  --no-dialogs   message boxes go to standard error only\n"
             "  --help         show this text and quit\n"
             "  --version      show the version and quit\n",
@@ -60,6 +66,12 @@ bool parseOptions(int argc, char **argv, Options &options) {
                 return false;
             }
             i++;
+        } else if (strcmp(arg, "--play") == 0 || strcmp(arg, "--screenshot") == 0) {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+                fprintf(stderr, "%s: %s needs a file name\n", programName, arg);
+                return false;
+            }
+            (strcmp(arg, "--play") == 0 ? options.play : options.screenshot) = argv[++i];
         } else if (strcmp(arg, "--no-dialogs") == 0) {
             options.noDialogs = true;
         } else if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) {
@@ -70,6 +82,10 @@ bool parseOptions(int argc, char **argv, Options &options) {
             fprintf(stderr, "%s: unknown option '%s' (try --help)\n", programName, arg);
             return false;
         }
+    }
+    if (options.screenshot != nullptr && options.frames == 0) {
+        fprintf(stderr, "%s: --screenshot needs --frames N (the frame to save)\n", programName);
+        return false;
     }
     return true;
 }
@@ -99,6 +115,14 @@ int main(int argc, char **argv) {
     frameLimit = options.frames;
 
     app = new ClearApp();
+    lastFrameScreenshot = options.screenshot;
+    if (options.play != nullptr && !app->startPlayback(options.play)) {
+        fprintf(stderr, "%s: Error playing demo '%s'\n", programName, options.play);
+        delete app;
+        app = nullptr;
+        platform = nullptr;
+        return 1;
+    }
     const int code = appMain();
     platform = nullptr;
     return code;

@@ -124,6 +124,32 @@ public:
     void playDemoFrame();                  // controls() while a demo is playing
     void recordFrame();                    // controls() while a demo is being recorded
 
+    // Console: appends a copy of text to the history; copies the whole
+    // history to the clipboard, every line followed by "\r\n".
+    void addConsoleLine(const String &text);
+    void copyConsoleToClipboard();
+
+    // Demo recording and playback. startRecording opens the recording file
+    // (true when it could be made); stopRecording closes it and clears
+    // `recording`; loadDemo replaces the loaded frames with a file's frames
+    // (false when it cannot be read or holds no whole frame); startPlayback
+    // loads a demo and starts playing it with a new "demo.log";
+    // stopPlayback closes the log and clears `playing`.
+    bool startRecording(const char *fileName);
+    void stopRecording();
+    bool loadDemo(const char *fileName);
+    bool startPlayback(const char *fileName);
+    void stopPlayback();
+
+    // Screenshots: the screenshot key asks for one, and the frame that is
+    // being drawn is captured at the end of drawGUI, before it is presented
+    // (the back buffer of a presented frame is gone). saveScreenshot
+    // captures now and writes the image to a PNG file atomically.
+    bool saveScreenshot(const char *fileName);
+    // End of every frame's drawGUI: takes the screenshot the key asked for,
+    // and the program's last-frame screenshot (lastFrameScreenshot).
+    void takePendingScreenshots();
+
     // The frame clock: seconds since the frame loop started (the sum of all
     // frame times), and seconds taken by the previous frame.
     static float time;
@@ -153,6 +179,9 @@ public:
     int consoleLineCount = 0;              // console history, oldest first
     ConsoleLine *firstConsoleLine = nullptr;
     ConsoleLine *lastConsoleLine = nullptr;
+    // The key press that opened the console, until the next key press: its
+    // own character message must not type itself into the console.
+    unsigned int consoleOpenKey = 0;
 
     bool keys[65536];                      // held state per virtual-key code
     int mouseX = 0, mouseY = 0;            // last cursor position, client coordinates
@@ -169,4 +198,7 @@ public:
     DemoFrame *demoFrames = nullptr;       // loaded recording (malloc'd), demoFrameCount frames
     unsigned int demoFrameCount = 0;
     unsigned int demoFrameIndex = 0;       // playback index
+
+    bool screenshotPending = false;        // the screenshot key was pressed; taken by drawGUI
+    unsigned int framesDrawn = 0;          // frames that reached the end of drawGUI
 };

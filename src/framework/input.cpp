@@ -17,13 +17,17 @@ bool isKey(unsigned int key, int binding) { return key == static_cast<unsigned i
 // The first rule that applies ends the dispatch, so while the menu or the
 // console is open no key press reaches onKey (releases always do).
 void BaseApp::dispatchKeyPress(unsigned int key) {
+    consoleOpenKey = 0;
     if (waitingForKey) {
         setCapturedKey(key);
         waitingForKey = false;
     } else if (isKey(key, menuKey)) {
         if (!consoleOpen) menuOpen = !menuOpen;
     } else if (isKey(key, consoleKey)) {
-        if (!menuOpen) consoleOpen = !consoleOpen;
+        if (!menuOpen) {
+            consoleOpen = !consoleOpen;
+            if (consoleOpen) consoleOpenKey = key;
+        }
     } else if (menuOpen) {
         menuKeyPress(key);
     } else if (consoleOpen) {

@@ -1,0 +1,257 @@
+// The console: line editing, the history, the built-in commands and the
+// clipboard copy of the history.
+
+#include "framework/console.h"
+
+#include <cstdlib>
+#include <strings.h>
+
+#include "framework/app_state.h"
+#include "framework/base_app.h"
+#include "framework/menu.h"
+#include "platform/platform.h"
+#include "utilities/tokenizer.h"
+
+namespace {
+
+const unsigned int KEY_BACKSPACE = 8;
+const unsigned int KEY_ENTER = 13;
+const unsigned int KEY_ESCAPE = 27;
+const unsigned int KEY_LEFT = 37;
+const unsigned int KEY_RIGHT = 39;
+const unsigned int KEY_INSERT = 45;
+const unsigned int KEY_DELETE = 46;
+const unsigned int KEY_C = 67;
+
+// A number token, negated when a minus sign token comes first. False when
+// a needed token is missing.
+bool readNumber(Tokenizer &tokenizer, const char *token, float &value) {
+    if (token == nullptr) return false;
+    if (token[0] == '-') {
+        token = tokenizer.next(isAlphabetical);
+        if (token == nullptr) return false;
+        value = -static_cast<float>(std::atof(token));
+    } else {
+        value = static_cast<float>(std::atof(token));
+    }
+    return true;
+}
+
+// The file name behind the command word: the rest of the line without the
+// separating character, or null when nothing follows the word.
+const char *fileNameArgument(Tokenizer &tokenizer) {
+    const char *rest = tokenizer.nextLine();
+    return rest != nullptr ? rest + 1 : nullptr;
+}
+
+}  // namespace
+
+bool isCharacterOfKey(unsigned char c, unsigned int key) {
+    if (key >= 'A' && key <= 'Z') return c == key || c == key - 'A' + 'a';
+    if (key >= 96 && key <= 105) return c == key - 96 + '0';  // the numeric keypad
+    switch (key) {
+    case 106: return c == '*';
+    case 107: return c == '+';
+    case 109: return c == '-';
+    case 110: return c == '.' || c == ',';
+    case 111: return c == '/';
+    default: return key < 128 && c == key;  // digits, Space, Tab, Enter, Backspace
+    }
+}
+
+bool readThreeNumbers(Tokenizer &tokenizer, float &a, float &b, float &c) {
+    float *values[3] = {&a, &b, &c};
+    for (int i = 0; i < 3; i++) {
+        const char *token = tokenizer.next(isAlphabetical);
+        if (i > 0 && token != nullptr && token[0] == ',') token = tokenizer.next(isAlphabetical);
+        if (!readNumber(tokenizer, token, *values[i])) return false;
+    }
+    return true;
+}
+
+String getConsoleText(const ConsoleLine *first) {
+    String text;
+    for (const ConsoleLine *line = first; line != nullptr; line = line->next) {
+        text += line->text;
+        text += "\r\n";
+    }
+    return text;
+}
+
+void BaseApp::addConsoleLine(const String &text) {
+    ConsoleLine *line = new ConsoleLine{text, lastConsoleLine, nullptr};
+    if (lastConsoleLine != nullptr) {
+        lastConsoleLine->next = line;
+    } else {
+        firstConsoleLine = line;
+    }
+    lastConsoleLine = line;
+    consoleLineCount++;
+}
+
+void BaseApp::deleteMenuAndConsole() {
+    delete menu;
+    menu = nullptr;
+    configurePage = modesPage = controlsPage = nullptr;
+    ConsoleLine *line = firstConsoleLine;
+    while (line != nullptr) {
+        ConsoleLine *next = line->next;
+        delete line;
+        line = next;
+    }
+    firstConsoleLine = lastConsoleLine = nullptr;
+    consoleLineCount = 0;
+}
+
+void BaseApp::consoleCharInput(unsigned char c) {
+    unsigned int opener = consoleOpenKey;
+    consoleOpenKey = 0;
+    if (opener != 0 && isCharacterOfKey(c, opener)) return;
+    if (!consoleOpen || font[c].ratio == 0) return;
+    char ch = static_cast<char>(c);
+    if (consoleInput.insert(consoleCursor, &ch, 1)) consoleCursor++;
+}
+
+void BaseApp::copyConsoleToClipboard() {
+    String text = getConsoleText(firstConsoleLine);
+    if (text.getLength() == 0) return;
+    platform->setClipboardText(text);
+}
+
+void BaseApp::consoleKeyPress(unsigned int key) {
+    switch (key) {
+    case KEY_ESCAPE:
+        consoleOpen = false;
+        break;
+    case KEY_LEFT:
+        if (consoleCursor > 0) consoleCursor--;
+        break;
+    case KEY_RIGHT:
+        if (consoleCursor < consoleInput.getLength()) consoleCursor++;
+        break;
+    case KEY_BACKSPACE:
+        if (consoleCursor > 0) {
+            consoleCursor--;
+            consoleInput.remove(consoleCursor, 1);
+        }
+        break;
+    case KEY_DELETE:
+        consoleInput.remove(consoleCursor, 1);
+        break;
+    case KEY_ENTER: {
+        if (consoleInput.getLength() == 0) break;
+        addConsoleLine(">" + consoleInput);
+        String reply;
+        bool result = processCommand(reply);
+        if (reply.getLength() == 0) reply = result ? "Command OK" : "Unknown command";
+        // One history line per line of the reply, the piece after the last
+        // line feed included.
+        const char *text = reply.getString();
+        unsigned int start = 0, end;
+        while (reply.find('\n', start, &end)) {
+            addConsoleLine(String(text + start, end - start));
+            start = end + 1;
+        }
+        addConsoleLine(String(text + start, reply.getLength() - start));
+        consoleCursor = 0;
+        consoleInput = "";
+        break;
+    }
+    case KEY_C:
+    case KEY_INSERT:
+        if (platform->isCtrlDown()) copyConsoleToClipboard();
+        break;
+    default:
+        break;
+    }
+}
+
+bool BaseApp::processCommand(String &reply) {
+    Tokenizer tokenizer(1);
+    tokenizer.setString(consoleInput);
+    const char *word = tokenizer.next(isAlphabetical);
+    if (word == nullptr) {
+        reply += "No command given";
+        return true;
+    }
+
+    if (strcasecmp(word, "pos") == 0) {
+        reply.appendFormat("%g, %g, %g", double(position.x), double(position.y), double(position.z));
+        return true;
+    }
+    if (strcasecmp(word, "setpos") == 0) {
+        if (!readThreeNumbers(tokenizer, position.x, position.y, position.z)) {
+            reply += "Too few arguments";
+            return false;
+        }
+        return true;
+    }
+    if (strcasecmp(word, "angles") == 0) {
+        reply.appendFormat("%g, %g, %g", double(wx), double(wy), double(wz));
+        return true;
+    }
+    if (strcasecmp(word, "setangles") == 0) {
+        if (!readThreeNumbers(tokenizer, wx, wy, wz)) {
+            reply += "Too few arguments";
+            return false;
+        }
+        return true;
+    }
+    if (strcasecmp(word, "setspeed") == 0) {
+        const char *token = tokenizer.next(isAlphabetical);
+        if (token == nullptr) {
+            reply += "Too few arguments";
+            return false;
+        }
+        speed = static_cast<float>(std::atof(token));
+        return true;
+    }
+    if (strcasecmp(word, "width") == 0) {
+        reply.appendFormat("%d", width);
+        return true;
+    }
+    if (strcasecmp(word, "height") == 0) {
+        reply.appendFormat("%d", height);
+        return true;
+    }
+    if (strcasecmp(word, "demorec") == 0) {
+        if (recording) {
+            reply += "Demo already being recorded";
+            return true;
+        }
+        const char *name = fileNameArgument(tokenizer);
+        if (name == nullptr) {
+            reply += "No filename specified";
+        } else {
+            recording = startRecording(name);
+            reply += recording ? "Demo recording initialized" : "Error recording demo";
+        }
+        return true;
+    }
+    if (strcasecmp(word, "demostop") == 0) {
+        if (recording) {
+            stopRecording();
+            reply += "Demo recording stopped";
+        } else if (playing) {
+            stopPlayback();
+            reply += "Demo play stopped";
+        } else {
+            reply += "No demo active";
+        }
+        return true;
+    }
+    if (strcasecmp(word, "demoplay") == 0) {
+        if (recording) {
+            reply += "Stop demo recording first";
+            return true;
+        }
+        const char *name = fileNameArgument(tokenizer);
+        if (name == nullptr) {
+            reply += "No filename specified";
+        } else {
+            reply += startPlayback(name) ? "Demo play initialized" : "Error playing demo";
+        }
+        return true;
+    }
+    return false;
+}

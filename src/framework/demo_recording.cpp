@@ -1,0 +1,156 @@
+// Recording camera flights and playing them back in a loop, with a log of
+// every played frame's duration in "demo.log".
+
+#include "framework/demo_recording.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "framework/base_app.h"
+
+namespace {
+
+const char *const DEMO_LOG_NAME = "demo.log";
+
+void putFloat(unsigned char *p, float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    p[0] = static_cast<unsigned char>(bits);
+    p[1] = static_cast<unsigned char>(bits >> 8);
+    p[2] = static_cast<unsigned char>(bits >> 16);
+    p[3] = static_cast<unsigned char>(bits >> 24);
+}
+
+float getFloat(const unsigned char *p) {
+    uint32_t bits = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+    float value;
+    std::memcpy(&value, &bits, 4);
+    return value;
+}
+
+}  // namespace
+
+void encodeDemoFrame(const DemoFrame &frame, unsigned char bytes[DEMO_FRAME_SIZE]) {
+    const float values[6] = {frame.x, frame.y, frame.z, frame.wx, frame.wy, frame.wz};
+    for (int i = 0; i < 6; i++) putFloat(bytes + 4 * i, values[i]);
+}
+
+DemoFrame decodeDemoFrame(const unsigned char bytes[DEMO_FRAME_SIZE]) {
+    DemoFrame frame;
+    frame.x = getFloat(bytes);
+    frame.y = getFloat(bytes + 4);
+    frame.z = getFloat(bytes + 8);
+    frame.wx = getFloat(bytes + 12);
+    frame.wy = getFloat(bytes + 16);
+    frame.wz = getFloat(bytes + 20);
+    return frame;
+}
+
+bool BaseApp::startRecording(const char *fileName) {
+    if (demoFile != nullptr) std::fclose(demoFile);
+    demoFile = std::fopen(fileName, "wb");
+    return demoFile != nullptr;
+}
+
+void BaseApp::stopRecording() {
+    if (demoFile != nullptr) std::fclose(demoFile);
+    demoFile = nullptr;
+    recording = false;
+}
+
+void BaseApp::recordFrame() {
+    if (demoFile == nullptr) return;
+    DemoFrame frame = {position.x, position.y, position.z, wx, wy, wz};
+    unsigned char bytes[DEMO_FRAME_SIZE];
+    encodeDemoFrame(frame, bytes);
+    // Write errors are ignored; the flush hands every whole frame to the
+    // system at once, so it survives the program being killed.
+    if (std::fwrite(bytes, DEMO_FRAME_SIZE, 1, demoFile) == 1) std::fflush(demoFile);
+}
+
+bool BaseApp::loadDemo(const char *fileName) {
+    std::free(demoFrames);
+    demoFrames = nullptr;
+    demoFrameCount = 0;
+    demoFrameIndex = 0;
+
+    std::FILE *file = std::fopen(fileName, "rb");
+    if (file == nullptr) return false;
+    struct stat info;
+    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < off_t(DEMO_FRAME_SIZE) ||
+        uint64_t(info.st_size) > DEMO_MAX_FILE_SIZE) {
+        std::fclose(file);
+        return false;
+    }
+    size_t count = size_t(info.st_size) / DEMO_FRAME_SIZE;
+    unsigned char *bytes = static_cast<unsigned char *>(std::malloc(count * DEMO_FRAME_SIZE));
+    if (bytes == nullptr) {
+        std::fclose(file);
+        return false;
+    }
+    // The file may have shrunk since it was measured: keep the whole frames
+    // that could really be read.
+    count = std::fread(bytes, DEMO_FRAME_SIZE, count, file);
+    std::fclose(file);
+    if (count == 0) {
+        std::free(bytes);
+        return false;
+    }
+    // The frames are decoded in place: each is read whole before it is
+    // overwritten by its decoded form of the same size.
+    DemoFrame *frames = reinterpret_cast<DemoFrame *>(bytes);
+    for (size_t i = 0; i < count; i++) {
+        unsigned char raw[DEMO_FRAME_SIZE];
+        std::memcpy(raw, bytes + i * DEMO_FRAME_SIZE, DEMO_FRAME_SIZE);
+        DemoFrame frame = decodeDemoFrame(raw);
+        std::memcpy(static_cast<void *>(frames + i), &frame, sizeof(frame));
+    }
+    demoFrames = frames;
+    demoFrameCount = static_cast<unsigned int>(count);
+    return true;
+}
+
+bool BaseApp::startPlayback(const char *fileName) {
+    // A running playback ends first, with its log closed.
+    stopPlayback();
+    playing = loadDemo(fileName);
+    if (!playing) return false;
+    demoFrameIndex = 0;
+    // Without a log (the folder is not writable) the flight still plays;
+    // the frame times are then simply not written.
+    demoLog = std::fopen(DEMO_LOG_NAME, "wb");
+    return true;
+}
+
+void BaseApp::stopPlayback() {
+    if (demoLog != nullptr) std::fclose(demoLog);
+    demoLog = nullptr;
+    playing = false;
+}
+
+void BaseApp::playDemoFrame() {
+    if (demoFrames == nullptr || demoFrameCount == 0) {
+        stopPlayback();
+        return;
+    }
+    if (demoFrameIndex >= demoFrameCount) demoFrameIndex = 0;
+
+    if (demoLog != nullptr) {
+        // "%f" of the largest float needs 46 characters.
+        char text[96];
+        int n = std::snprintf(text, sizeof(text), "%s%f\r\n", demoFrameIndex == 0 ? "[Beginning of demo]\r\n" : "",
+                              double(frameTime));
+        if (n > 0) std::fwrite(text, 1, size_t(n) < sizeof(text) ? size_t(n) : sizeof(text) - 1, demoLog);
+    }
+
+    const DemoFrame &frame = demoFrames[demoFrameIndex];
+    position = vec3(frame.x, frame.y, frame.z);
+    wx = frame.wx;
+    wy = frame.wy;
+    wz = frame.wz;
+
+    demoFrameIndex++;
+    if (demoFrameIndex >= demoFrameCount) demoFrameIndex = 0;
+}

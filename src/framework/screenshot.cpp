@@ -1,0 +1,63 @@
+// Screenshots: the screenshot key saves the frame the viewer sees as the
+// first free "ScreenshotNN.png" (00 to 99) in the desktop folder.
+//
+// The key arrives between frames, after the previous frame was presented,
+// when its back buffer is no longer defined; so the key only asks, and the
+// frame drawn next is captured at the end of drawGUI, before it is presented.
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "framework/screenshot.h"
+
+#include "framework/app_state.h"
+#include "framework/base_app.h"
+#include "image/image.h"
+#include "platform/platform.h"
+
+namespace {
+
+// A name is taken when anything of that name exists, also a file that
+// cannot be read: the save renames over its target, so a name that is
+// merely unreadable must not count as free.
+bool nameTaken(const std::string &path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+void BaseApp::takeScreenshot() { screenshotPending = true; }
+
+bool BaseApp::saveScreenshot(const char *fileName) {
+    Image image;
+    if (!captureScreenshot(image)) return false;
+    // The image writer goes through a temporary file and renames it, so a
+    // failed save leaves no partial file behind.
+    return image.saveImage(fileName, true, 75);
+}
+
+const char *lastFrameScreenshot = nullptr;
+
+void BaseApp::takePendingScreenshots() {
+    framesDrawn++;
+    if (lastFrameScreenshot != nullptr && frameLimit != 0 && framesDrawn == frameLimit) {
+        saveScreenshot(lastFrameScreenshot);
+    }
+
+    if (!screenshotPending) return;
+    screenshotPending = false;
+    std::string path = platform->getDesktopFolder() + "/Screenshot00.png";
+    size_t digits = path.size() - 6;  // behind "/Screenshot"
+    for (int n = 0; n < 100; n++) {
+        path[digits] = static_cast<char>('0' + n / 10);
+        path[digits + 1] = static_cast<char>('0' + n % 10);
+        if (!nameTaken(path)) {
+            // A folder that cannot be written fails silently.
+            saveScreenshot(path.c_str());
+            return;
+        }
+    }
+    // All hundred names are taken: nothing is saved.
+}
