@@ -36,7 +36,8 @@ bool ClearApp::drawFrame() {
         renderer->setDepthFunc(DEPTH_NONE);
         renderer->setMask(MASK_COLOR);
         renderer->apply();
-        drawText("Tarvo\nframes through the renderer", 0.05f, 0.05f, 0.05f, 0.07f, 1, 1, 1);
+        // Below the frame-rate counter, which the overlay draws at the top left.
+        drawText("Tarvo\nF1 menu   Tab console   F9 screenshot   Esc quit", 0.05f, 0.12f, 0.035f, 0.06f, 1, 1, 1);
     }
     return true;
 }
