@@ -72,7 +72,12 @@ bool readPicture(ReadState &s, long fileSize, bool useRGBA, bool allocMipMaps, P
     if ((rawRow + 1) * h > kMaxInflation * uint64_t(fileSize)) return false;
 
     if (depth == 16) png_set_scale_16(s.png);
-    if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(s.png);
+    if (colourType == PNG_COLOR_TYPE_PALETTE) {
+        // A palette picture is red, green and blue from its entries; libpng
+        // would turn transparency entries into an alpha channel, so drop it.
+        png_set_palette_to_rgb(s.png);
+        if (png_get_valid(s.png, s.info, PNG_INFO_tRNS)) png_set_strip_alpha(s.png);
+    }
     if (colourType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(s.png);
     if (!useRGBA && (colourType & PNG_COLOR_MASK_COLOR)) png_set_bgr(s.png);
     png_set_interlace_handling(s.png);

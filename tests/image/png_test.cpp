@@ -14,6 +14,7 @@ struct PngLayout {
     Bytes rows;  // packed rows as libpng takes them
     Bytes palette = {};  // red, green, blue triples
     int interlace = PNG_INTERLACE_NONE;
+    Bytes transparency = {};  // tRNS: one alpha per palette entry
 };
 
 // Writes a PNG with libpng directly, so the reader meets files it did not make.
@@ -33,6 +34,8 @@ bool writePng(const std::string &path, const PngLayout &s) {
     std::vector<png_color> palette;
     for (size_t i = 0; i + 2 < s.palette.size(); i += 3) palette.push_back({s.palette[i], s.palette[i + 1], s.palette[i + 2]});
     if (!palette.empty()) png_set_PLTE(png, info, palette.data(), int(palette.size()));
+    Bytes alpha = s.transparency;
+    if (!alpha.empty()) png_set_tRNS(png, info, alpha.data(), int(alpha.size()), nullptr);
     png_write_info(png, info);
     size_t rowBytes = s.rows.size() / size_t(s.height);
     std::vector<png_bytep> rows;
@@ -72,6 +75,13 @@ TEST_F(PngTest, EveryKindOfFileEndsInAnEightBitFormat) {
          {40, 41, 42, 10, 11, 12}},
         {"8-bit palette blue first", {2, 1, PNG_COLOR_TYPE_PALETTE, 8, {3, 0}, pal}, false, FORMAT_RGB8,
          {42, 41, 40, 12, 11, 10}},
+        // A palette's transparency entries do not add an alpha channel.
+        {"8-bit palette with transparency",
+         {2, 1, PNG_COLOR_TYPE_PALETTE, 8, {3, 0}, pal, PNG_INTERLACE_NONE, {0, 128, 255, 64}}, true, FORMAT_RGB8,
+         {40, 41, 42, 10, 11, 12}},
+        {"4-bit palette with transparency",
+         {4, 1, PNG_COLOR_TYPE_PALETTE, 4, {0x12, 0x30}, pal, PNG_INTERLACE_NONE, {0}}, false, FORMAT_RGB8,
+         {22, 21, 20, 32, 31, 30, 42, 41, 40, 12, 11, 10}},
         {"1-bit grey", {3, 1, PNG_COLOR_TYPE_GRAY, 1, {0xa0}}, true, FORMAT_I8, {255, 0, 255}},
         {"2-bit grey", {2, 1, PNG_COLOR_TYPE_GRAY, 2, {0x60}}, true, FORMAT_I8, {85, 170}},
         {"8-bit grey", {2, 1, PNG_COLOR_TYPE_GRAY, 8, {7, 9}}, true, FORMAT_I8, {7, 9}},
