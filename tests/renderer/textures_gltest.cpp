@@ -115,25 +115,40 @@ TEST_F(Textures, CompressedUploadAndTheDecompressionFallback) {
 }
 
 TEST_F(Textures, NormalMapFromAHeightFileGetsAFullChainEvenWithoutMipmaps) {
-    // A flat 8x4 height map on disk: its normals all point straight out.
+    // Flat 8x4 height maps on disk, one grey and one a colour picture (made
+    // grey first): their normals all point straight out.
     unsigned char heights[32];
     std::memset(heights, 100, sizeof(heights));
     Image *height = makeImage(8, 4, FORMAT_I8, sizeof(heights), heights);
-    const std::string path = std::string(TARVO_BUILD_DIR) + "/test_texture_height.tga";
-    ASSERT_TRUE(height->saveImage(path.c_str(), true, 90));
+    const std::string greyPath = std::string(TARVO_BUILD_DIR) + "/test_texture_height.tga";
+    ASSERT_TRUE(height->saveImage(greyPath.c_str(), true, 90));
+    delete height;
+    unsigned char colours[32 * 3];
+    for (int i = 0; i < 32; i++) {
+        colours[3 * i] = 200;
+        colours[3 * i + 1] = 50;
+        colours[3 * i + 2] = 10;
+    }
+    height = makeImage(8, 4, FORMAT_RGB8, sizeof(colours), colours);
+    const std::string colourPath = std::string(TARVO_BUILD_DIR) + "/test_texture_height_rgb.tga";
+    ASSERT_TRUE(height->saveImage(colourPath.c_str(), true, 90));
     delete height;
 
     struct Case {
+        const std::string &path;
         unsigned int flags;
         int format;
         GLint internal;
     };
     const Case cases[] = {
-        {TEX_NORMALMAP | TEX_NOMIPMAPS, FORMAT_RGB8, GL_RGB8},
-        {TEX_NORMALMAP | TEX_KEEPHEIGHT, FORMAT_RGBA8, GL_RGBA8},
+        {greyPath, TEX_NORMALMAP | TEX_NOMIPMAPS, FORMAT_RGB8, GL_RGB8},
+        {greyPath, TEX_NORMALMAP | TEX_KEEPHEIGHT, FORMAT_RGBA8, GL_RGBA8},
+        {colourPath, TEX_NORMALMAP, FORMAT_RGB8, GL_RGB8},
+        {colourPath, TEX_NORMALMAP | TEX_KEEPHEIGHT, FORMAT_RGBA8, GL_RGBA8},
     };
     for (const Case &c : cases) {
-        TextureID id = renderer->addTexture(path.c_str(), c.flags);
+        SCOPED_TRACE(c.path + (c.flags & TEX_KEEPHEIGHT ? " keeping the height" : ""));
+        TextureID id = renderer->addTexture(c.path.c_str(), c.flags);
         ASSERT_NE(TEXTURE_NONE, id) << getLogString();
         const Texture &t = renderer->getTexture(id);
         EXPECT_EQ(c.format, t.format);
@@ -152,7 +167,8 @@ TEST_F(Textures, NormalMapFromAHeightFileGetsAFullChainEvenWithoutMipmaps) {
         EXPECT_NEAR(128, last[1], 1);
         EXPECT_NEAR(255, last[2], 1);
     }
-    std::remove(path.c_str());
+    std::remove(greyPath.c_str());
+    std::remove(colourPath.c_str());
 }
 
 TEST_F(Textures, FilesThatDoNotLoadAreLoggedAndNothingEntersTheTable) {
