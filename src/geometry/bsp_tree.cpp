@@ -73,6 +73,41 @@ struct Segment {
     const QueryTriangle *triangles;
 };
 
+// The plane of a leaf list's triangle: its own, as the node's plane would be
+// had it been split on. Not a number for a zero-area triangle, which then
+// never counts as crossed or touched.
+inline Plane ownPlane(const QueryTriangle &t) {
+    Plane plane;
+    plane.normal = normalize(cross(t.corner[1] - t.corner[0], t.corner[2] - t.corner[0]));
+    plane.offset = -dot(plane.normal, t.corner[0]);
+    return plane;
+}
+
+// The triangle of a leaf list that the segment crosses nearest to start (the
+// earliest of equal ones), or with `any` the first one crossed; null if none.
+// Each triangle is tested in its own plane by the rules of a node: the
+// segment must cross it strictly, a start on it counts as behind it, and with
+// oneSided a crossing from its back is ignored.
+const QueryTriangle *leafHit(const QueryNode &node, const Segment &segment, bool any, float *tHit, vec3 *pHit) {
+    const QueryTriangle *hit = nullptr;
+    const QueryTriangle *tri = segment.triangles + node.first;
+    for (const QueryTriangle *last = tri + node.count; tri != last; tri++) {
+        const Plane plane = ownPlane(*tri);
+        const float s0 = dot(plane.normal, segment.start) + plane.offset;
+        const float s1 = dot(plane.normal, segment.end) + plane.offset;
+        if (s0 > 0.0f ? !(s1 < 0.0f) : (segment.oneSided || !(s1 > 0.0f))) continue;
+        const float t = s0 / dot(plane.normal, segment.start - segment.end);
+        if (hit != nullptr && !(t < *tHit)) continue;
+        const vec3 p = segment.start + t * (segment.end - segment.start);
+        if (!inside(*tri, p)) continue;
+        hit = tri;
+        *tHit = t;
+        *pHit = p;
+        if (any) break;
+    }
+    return hit;
+}
+
 // The first of the node's triangles that the crossing point of its plane
 // lies in, for a segment that strictly crosses the plane; null if none.
 // *t receives the crossing's parameter along the segment.
@@ -106,6 +141,12 @@ bool hitsAny(const Segment &segment, int *stack) {
     stack[top++] = 0;
     while (top > 0) {
         const QueryNode &node = segment.nodes[stack[--top]];
+        if (node.leaf) {
+            float t;
+            vec3 p;
+            if (leafHit(node, segment, true, &t, &p) != nullptr) return true;
+            continue;
+        }
         const float s0 = dot(node.normal, segment.start) + node.offset;
         const float s1 = dot(node.normal, segment.end) + node.offset;
         const bool startInFront = s0 > 0.0f;
@@ -125,10 +166,11 @@ bool hitsAny(const Segment &segment, int *stack) {
 // Any hit at all, by recursion, near side first.
 bool hitsSubtree(int index, const Segment &segment) {
     const QueryNode &node = segment.nodes[index];
-    const float s0 = dot(node.normal, segment.start) + node.offset;
-    const float s1 = dot(node.normal, segment.end) + node.offset;
     float t;
     vec3 p;
+    if (node.leaf) return leafHit(node, segment, true, &t, &p) != nullptr;
+    const float s0 = dot(node.normal, segment.start) + node.offset;
+    const float s1 = dot(node.normal, segment.end) + node.offset;
     if (s0 > 0.0f) {
         if (node.front >= 0 && hitsSubtree(node.front, segment)) return true;
         if (!(s1 < 0.0f)) return false;
@@ -157,6 +199,18 @@ struct NearestHit {
 // triangles begin.
 void nearestInSubtree(int index, const Segment &segment, NearestHit &best) {
     const QueryNode &node = segment.nodes[index];
+    if (node.leaf) {
+        float t;
+        vec3 p;
+        const QueryTriangle *tri = leafHit(node, segment, false, &t, &p);
+        if (tri != nullptr && (!best.found || t < best.t)) {
+            best.found = true;
+            best.t = t;
+            best.point = p;
+            best.tag = tri->tag;
+        }
+        return;
+    }
     const float s0 = dot(node.normal, segment.start) + node.offset;
     const float s1 = dot(node.normal, segment.end) + node.offset;
     const bool startInFront = s0 > 0.0f;
@@ -183,8 +237,21 @@ void nearestInSubtree(int index, const Segment &segment, NearestHit &best) {
 
 bool pushOut(int index, const QueryNode *nodes, const QueryTriangle *triangles, vec3 &centre, float radius) {
     const QueryNode &node = nodes[index];
-    const float s = dot(node.normal, centre) + node.offset;
     bool moved = false;
+    if (node.leaf) {
+        // Each triangle as a node of its own plane would, in list order.
+        const QueryTriangle *tri = triangles + node.first;
+        for (const QueryTriangle *last = tri + node.count; tri != last; tri++) {
+            const Plane plane = ownPlane(*tri);
+            const float s = dot(plane.normal, centre) + plane.offset;
+            if (std::fabs(s) < radius && inside(*tri, centre)) {
+                centre += plane.normal * (radius - s);
+                moved = true;
+            }
+        }
+        return moved;
+    }
+    const float s = dot(node.normal, centre) + node.offset;
     if (node.count > 0 && std::fabs(s) < radius) {
         // The triangle that decides the direction: the first one the centre
         // lies over, preferring one whose front faces the centre when the
@@ -220,9 +287,10 @@ bool pushOut(int index, const QueryNode *nodes, const QueryTriangle *triangles, 
 // Lays the subtree out depth-first; returns the node's position.
 int flatten(const BspNode *node, std::vector<QueryNode> &nodes, std::vector<QueryTriangle> &triangles) {
     const int index = int(nodes.size());
-    nodes.push_back(QueryNode{node->normal, node->offset, -1, -1, unsigned(triangles.size()), 0});
+    nodes.push_back(QueryNode{node->normal, node->offset, -1, -1, unsigned(triangles.size()), 0, node->leaf});
     for (const BspTriangle *t = node->triangles; t != nullptr; t = t->next) {
-        triangles.push_back(prepare(*t, node->normal));
+        const vec3 normal = node->leaf ? normalize(cross(t->v[1] - t->v[0], t->v[2] - t->v[0])) : node->normal;
+        triangles.push_back(prepare(*t, normal));
     }
     nodes[index].count = unsigned(triangles.size()) - nodes[index].first;
     if (node->front != nullptr) {
@@ -294,13 +362,39 @@ unsigned int choosePlane(const Array<BspTriangle *> &list, const Costs &costs, P
     return winner;
 }
 
-BspNode *buildNode(Array<BspTriangle *> &list, const Costs &costs, unsigned int depth, BspStatistics &statistics) {
+// Makes node a leaf list holding list's triangles in list order.
+BspNode *keepAsLeaf(BspNode *node, const Array<BspTriangle *> &list, BspStatistics &statistics) {
+    node->leaf = true;
+    node->normal = vec3(0, 0, 0);
+    BspTriangle **tail = &node->triangles;
+    for (unsigned int i = 0; i < list.getCount(); i++) {
+        *tail = list[i];
+        tail = &list[i]->next;
+    }
+    *tail = nullptr;
+    statistics.leaves++;
+    return node;
+}
+
+BspNode *buildNode(Array<BspTriangle *> &list, const Costs &costs, uint64_t copyLimit, unsigned int depth,
+                   BspStatistics &statistics) {
     BspNode *node = new BspNode();
     statistics.nodes++;
     if (depth > statistics.depth) statistics.depth = depth;
 
+    // With the copies used up, no list of several triangles is split again
+    // (a single triangle still makes an ordinary node).
+    if (list.getCount() > 1 && statistics.copies >= copyLimit) return keepAsLeaf(node, list, statistics);
+
     Plane plane;
     const unsigned int winner = choosePlane(list, costs, plane);
+    uint64_t spanning = 0;
+    for (unsigned int i = 0; i < list.getCount(); i++) {
+        const Sides sides = classify(list[i]->v, plane);
+        spanning += i != winner && sides.front > 0 && sides.back > 0;
+    }
+    if (spanning > 0 && statistics.copies + spanning > copyLimit) return keepAsLeaf(node, list, statistics);
+
     node->normal = plane.normal;
     node->offset = plane.offset;
 
@@ -328,10 +422,10 @@ BspNode *buildNode(Array<BspTriangle *> &list, const Costs &costs, unsigned int 
     }
 
     if (frontList.getCount() > 0) {
-        node->front = buildNode(frontList, costs, depth + 1, statistics);
+        node->front = buildNode(frontList, costs, copyLimit, depth + 1, statistics);
         frontList.reset();
     }
-    if (backList.getCount() > 0) node->back = buildNode(backList, costs, depth + 1, statistics);
+    if (backList.getCount() > 0) node->back = buildNode(backList, costs, copyLimit, depth + 1, statistics);
     return node;
 }
 
@@ -372,7 +466,8 @@ void BspTree::build(int splitCost, int balanceCost, int planarCost) {
 
     statistics.triangles = buildList.getCount();
     const Costs costs(splitCost, balanceCost, planarCost);
-    root = buildNode(buildList, costs, 1, statistics);
+    const uint64_t copyLimit = uint64_t(BSP_COPY_LIMIT_PER_TRIANGLE) * buildList.getCount() + BSP_COPY_LIMIT_BASE;
+    root = buildNode(buildList, costs, copyLimit, 1, statistics);
     buildList.clear();
     flatten(root, queryNodes, queryTriangles);
 }

@@ -29,6 +29,10 @@ struct BspNode {
     BspNode *front = nullptr;         // subtree on the positive side
     BspNode *back = nullptr;          // subtree on the negative side
     BspTriangle *triangles = nullptr; // the triangles that lie in this plane
+    // A leaf list: the node has no plane and no children, and each of its
+    // triangles is tested in its own plane. Made only when splitting further
+    // would copy more spanning triangles than the build allows.
+    bool leaf = false;
 
     BspNode() = default;
     // Deletes both subtrees and the node's triangles.
@@ -43,7 +47,18 @@ struct BspStatistics {
     unsigned int nodes = 0;
     unsigned int copies = 0;     // extra triangles made for spanning triangles
     unsigned int depth = 0;      // nodes on the longest root-to-leaf path
+    unsigned int leaves = 0;     // nodes kept as leaf lists (see BSP_COPY_LIMIT_PER_TRIANGLE)
 };
+
+// Spanning copies a build may make: this many per triangle handed to build,
+// plus BSP_COPY_LIMIT_BASE. A model whose triangles nearly all span each
+// other's planes (a fan around one axis) would otherwise double the tree with
+// every level. Once a split would pass the limit, the node keeps its list
+// unsplit as a leaf list, whose triangles queries test one by one in their
+// own planes; the answers stay exact. Rooms make well under one copy per
+// triangle, so their trees are never cut short.
+constexpr unsigned int BSP_COPY_LIMIT_PER_TRIANGLE = 4;
+constexpr unsigned int BSP_COPY_LIMIT_BASE = 256;
 
 namespace bsp_detail {
 
@@ -54,13 +69,15 @@ struct QueryNode {
     float offset;
     int front, back;             // positions in the node array, -1 for none
     unsigned int first, count;   // the node's triangles in the triangle array
+    bool leaf;                   // a leaf list: no plane, each triangle in its own
 };
 
 struct QueryTriangle {
     vec3 corner[3];
     // For each edge (R -> P), (P -> Q), (Q -> R), which ends at corner i: the
     // inward direction in the node's plane, cross(normal, to - from), negated
-    // when the triangle faces against the node's normal.
+    // when the triangle faces against the node's normal. In a leaf list, the
+    // triangle's own unit normal stands for the node's.
     vec3 edge[3];
     int tag;
     bool facesBack;              // the triangle's front is the node's back

@@ -416,3 +416,72 @@ TEST(BspTree, MatchesBruteForceOnARoom) {
 }
 
 }  // namespace
+
+namespace {
+
+// A fan of blades around the y axis, each across the axis in its own
+// vertical plane, so that every blade spans every other's plane: without a
+// limit each split would copy nearly the whole list to both sides and the
+// tree would double with every level.
+std::vector<RoomTriangle> makeFan(int blades) {
+    std::vector<RoomTriangle> fan;
+    for (int i = 0; i < blades; i++) {
+        const float a = 3.14159265f * float(i) / float(blades);
+        const vec3 d(100 * std::cos(a), 0, 100 * std::sin(a));
+        fan.push_back({d, -d, vec3(0, 100.0f + float(i), 0)});
+    }
+    // A floor below, which spans nothing.
+    fan.push_back({vec3(-200, -10, -200), vec3(0, -10, 200), vec3(200, -10, -200)});
+    return fan;
+}
+
+}  // namespace
+
+TEST(BspTree, FanOfMutuallySpanningTrianglesStopsCopyingAndStaysExact) {
+    const std::vector<RoomTriangle> fan = makeFan(64);
+    BspTree tree;
+    for (size_t i = 0; i < fan.size(); i++) tree.addTriangle(fan[i].p, fan[i].q, fan[i].r, int(i));
+    tree.build(3, 1, 2);
+
+    const BspStatistics &s = tree.getStatistics();
+    EXPECT_EQ(s.triangles, fan.size());
+    EXPECT_LE(s.copies, BSP_COPY_LIMIT_PER_TRIANGLE * fan.size() + BSP_COPY_LIMIT_BASE);
+    EXPECT_GT(s.leaves, 0u);
+
+    std::mt19937 random(99);
+    std::uniform_real_distribution<float> u(-150, 150), uy(-20, 180);
+    int compared = 0, hits = 0;
+    for (int i = 0; i < 3000; i++) {
+        const vec3 start(u(random), uy(random), u(random)), end(u(random), uy(random), u(random));
+        for (bool oneSided : {false, true}) {
+            const BruteForceHit expected = bruteForceIntersects(fan, start, end, oneSided, 0.01f, 0.1f);
+            if (expected.ambiguous) continue;
+            compared++;
+            vec3 point;
+            int tag = -1;
+            const bool hit = tree.intersects(start, end, &point, oneSided, &tag);
+            ASSERT_EQ(hit, expected.hit) << "segment " << i << (oneSided ? " one-sided" : " two-sided");
+            ASSERT_EQ(tree.intersects(start, end, nullptr, oneSided, nullptr), hit) << "segment " << i;
+            if (hit) {
+                hits++;
+                EXPECT_NEAR(point.x, expected.point.x, 0.01f) << "segment " << i;
+                EXPECT_NEAR(point.y, expected.point.y, 0.01f) << "segment " << i;
+                EXPECT_NEAR(point.z, expected.point.z, 0.01f) << "segment " << i;
+            }
+        }
+    }
+    EXPECT_GT(compared, 1000);
+    EXPECT_GT(hits, compared / 10);
+
+    // A small sphere half a unit in front of one blade, far enough from the
+    // axis that no other blade is near, ends one radius in front of it,
+    // whether that blade sits in a node or in a leaf list.
+    for (int k = 0; k < 64; k++) {
+        const RoomTriangle &blade = fan[size_t(k)];
+        const vec3 normal = normalize(cross(blade.q - blade.p, blade.r - blade.p));
+        const vec3 onBlade = blade.p * 0.9f + vec3(0, 2, 0);
+        vec3 centre = onBlade + normal * 0.5f;
+        EXPECT_TRUE(tree.pushSphere(centre, 1)) << "blade " << k;
+        expectNear(centre, onBlade + normal, 1e-3f);
+    }
+}

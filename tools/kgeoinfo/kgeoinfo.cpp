@@ -21,7 +21,8 @@ void usage(FILE *out) {
                  "Prints the batches, attributes, counts and bounds of each model file.\n"
                  "  --bsp     also build the BSP tree of the file's indexed triangles and print\n"
                  "            its figures (triangles in, nodes, copies made for spanning\n"
-                 "            triangles, depth, build time)\n"
+                 "            triangles, depth, build time, and any nodes left unsplit because\n"
+                 "            the copies reached their limit)\n"
                  "  --costs   the plane choice costs for --bsp (default 3,1,2, as the demo uses)\n");
 }
 
@@ -99,6 +100,8 @@ void printTree(const Model &model, const int costs[3]) {
     const BspStatistics &s = tree.getStatistics();
     std::printf("bsp (costs %d, %d, %d): %u triangles in, %u nodes, %u copies made by spanning, depth %u, built in %.1f ms\n",
                 costs[0], costs[1], costs[2], added, s.nodes, s.copies, s.depth, ms);
+    // Triangles that span each other's planes past the copy limit.
+    if (s.leaves > 0) std::printf("bsp: %u nodes kept as unsplit leaf lists at the copy limit\n", s.leaves);
 }
 
 bool parseCosts(const char *text, int costs[3]) {
