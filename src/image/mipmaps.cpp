@@ -216,6 +216,23 @@ bool filterLevel(int format, const uint8_t *src, Level l, uint8_t *dst) {
     return false;
 }
 
+// Grows a one-level buffer to hold the whole chain, keeping level 0's bytes.
+// A borrowed buffer cannot be resized: the chain goes into a buffer of our
+// own and the caller's stays as it was. On failure nothing changes.
+bool growToChain(unsigned char *&pixels, bool &ownsData, size_t level0, size_t chain) {
+    unsigned char *grown;
+    if (ownsData) {
+        grown = static_cast<unsigned char *>(std::realloc(pixels, chain));
+    } else {
+        grown = static_cast<unsigned char *>(std::malloc(chain));
+        if (grown != nullptr) std::memcpy(grown, pixels, level0);
+    }
+    if (grown == nullptr) return false;
+    pixels = grown;
+    ownsData = true;
+    return true;
+}
+
 }  // namespace
 
 bool Image::createMipMaps() {
@@ -227,18 +244,7 @@ bool Image::createMipMaps() {
     if (mipMapCount < getMipMapCountFromDimensions()) {
         size_t chain = getMipMappedSize(0, ALL_MIPMAPS, FORMAT_NONE);
         if (chain == SIZE_MAX) return false;
-        unsigned char *grown;
-        if (ownsData) {
-            grown = static_cast<unsigned char *>(std::realloc(pixels, chain));
-        } else {
-            // A borrowed buffer cannot be resized: the chain goes into a
-            // buffer of our own, and the caller's stays as it was.
-            grown = static_cast<unsigned char *>(std::malloc(chain));
-            if (grown != nullptr) std::memcpy(grown, pixels, getMipMappedSize(0, 1, FORMAT_NONE));
-        }
-        if (grown == nullptr) return false;
-        pixels = grown;
-        ownsData = true;
+        if (!growToChain(pixels, ownsData, getMipMappedSize(0, 1, FORMAT_NONE), chain)) return false;
         mipMapCount = getMipMapCountFromDimensions();
     }
 
@@ -264,16 +270,7 @@ bool Image3D::createMipMaps() {
     if (mipMapCount < getMipMapCountFromDimensions()) {
         size_t chain = getMipMappedSize(0, ALL_MIPMAPS, FORMAT_NONE);
         if (chain == SIZE_MAX) return false;
-        unsigned char *grown;
-        if (ownsData) {
-            grown = static_cast<unsigned char *>(std::realloc(pixels, chain));
-        } else {
-            grown = static_cast<unsigned char *>(std::malloc(chain));
-            if (grown != nullptr) std::memcpy(grown, pixels, getMipMappedSize(0, 1, FORMAT_NONE));
-        }
-        if (grown == nullptr) return false;
-        pixels = grown;
-        ownsData = true;
+        if (!growToChain(pixels, ownsData, getMipMappedSize(0, 1, FORMAT_NONE), chain)) return false;
         mipMapCount = getMipMapCountFromDimensions();
     }
 
