@@ -10,7 +10,6 @@
 #include "image/file_common.h"
 #include "image/image.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -67,16 +66,7 @@ bool Image::loadBMP(const char *filename, bool useRGBA, bool allocMipMaps) {
         }
     }
 
-    width = int(w);
-    height = int(ht);
-    format = bits == 32 ? FORMAT_RGBA8 : FORMAT_RGB8;
-    size_t bytes = getMipMappedSize(0, allocMipMaps ? ALL_MIPMAPS : 1, FORMAT_NONE);
-    pixels = static_cast<unsigned char *>(std::calloc(bytes, 1));
-    if (pixels == nullptr) {
-        clear();
-        return false;
-    }
-    mipMapCount = allocMipMaps ? getMipMapCountFromDimensions() : 1;
+    if (!allocatePixels(int(w), int(ht), bits == 32 ? FORMAT_RGBA8 : FORMAT_RGB8, allocMipMaps)) return false;
 
     // Colour rows are read straight into the image; palette rows through
     // one row of indices.

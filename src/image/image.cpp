@@ -109,6 +109,21 @@ void Image::clear() {
     format = FORMAT_NONE;
 }
 
+bool Image::allocatePixels(int w, int h, FORMAT fmt, bool allocMipMaps) {
+    freeData();
+    width = w;
+    height = h;
+    format = fmt;
+    size_t bytes = getMipMappedSize(0, allocMipMaps ? ALL_MIPMAPS : 1, FORMAT_NONE);
+    pixels = static_cast<unsigned char *>(std::calloc(bytes, 1));
+    if (pixels == nullptr) {
+        clear();
+        return false;
+    }
+    mipMapCount = allocMipMaps ? getMipMapCountFromDimensions() : 1;
+    return true;
+}
+
 void Image::loadFromMemory(void *mem, int w, int h, FORMAT fmt, bool owns, bool mipMapped) {
     freeData();
     pixels = static_cast<unsigned char *>(mem);

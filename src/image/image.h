@@ -164,6 +164,11 @@ public:
     bool saveImage(const char *filename, bool useRGBA, int quality) const;
 
 private:
+    // Sets the dimensions and format, then allocates level 0 (or the whole
+    // chain when allocMipMaps is true), zero-filled. On failure the image is
+    // cleared and false returned.
+    bool allocatePixels(int w, int h, FORMAT fmt, bool allocMipMaps);
+
     unsigned char *pixels = nullptr;  // all held levels, level 0 first
     int width = 0;                    // of level 0
     int height = 0;

@@ -10,7 +10,6 @@
 #include "image/file_common.h"
 #include "image/image.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -112,16 +111,7 @@ bool Image::loadPCX(const char *filename, bool useRGBA, bool allocMipMaps) {
     uint64_t needed = uint64_t(lineBytes) * planeRows * ht;
     if (needed / 63 > available / 2 + 1) return false;
 
-    width = int(w);
-    height = int(ht);
-    format = FORMAT_RGB8;
-    size_t bytes = getMipMappedSize(0, allocMipMaps ? ALL_MIPMAPS : 1, FORMAT_NONE);
-    pixels = static_cast<unsigned char *>(std::calloc(bytes, 1));
-    if (pixels == nullptr) {
-        clear();
-        return false;
-    }
-    mipMapCount = allocMipMaps ? getMipMapCountFromDimensions() : 1;
+    if (!allocatePixels(int(w), int(ht), FORMAT_RGB8, allocMipMaps)) return false;
 
     // Each plane row is decoded into `line` (padding included), then its
     // picture bytes go to their channel: red to byte 0 when useRGBA is true

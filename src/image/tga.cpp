@@ -10,7 +10,6 @@
 #include "image/file_common.h"
 #include "image/image.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -121,16 +120,7 @@ bool Image::loadTGA(const char *filename, bool useRGBA, bool allocMipMaps) {
     if (!runLength && available < total) return false;
 
     FORMAT fmt = bits == 8 ? (mapped ? FORMAT_RGB8 : FORMAT_I8) : (bits == 24 ? FORMAT_RGB8 : FORMAT_RGBA8);
-    width = int(w);
-    height = int(ht);
-    format = fmt;
-    size_t bytes = getMipMappedSize(0, allocMipMaps ? ALL_MIPMAPS : 1, FORMAT_NONE);
-    pixels = static_cast<unsigned char *>(std::calloc(bytes, 1));
-    if (pixels == nullptr) {
-        clear();
-        return false;
-    }
-    mipMapCount = allocMipMaps ? getMipMapCountFromDimensions() : 1;
+    if (!allocatePixels(int(w), int(ht), fmt, allocMipMaps)) return false;
     const size_t rowBytes = size_t(w) * pixelBytes;
 
     if (!runLength && pixelBytes >= 3) {
