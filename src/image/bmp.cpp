@@ -123,20 +123,13 @@ bool Image::saveBMP(const char *filename, bool useRGBA) const {
         out.write(palette, sizeof(palette));
     }
     std::vector<uint8_t> block(size_t(imageSize), 0);
-    const int red = useRGBA ? 0 : 2, blue = useRGBA ? 2 : 0;
     for (int y = 0; y < height; y++) {
         const unsigned char *src = pixels + size_t(height - 1 - y) * rowBytes;
         uint8_t *dst = block.data() + size_t(y) * stride;
-        if (grey) {
+        if (grey)
             std::memcpy(dst, src, rowBytes);
-            continue;
-        }
-        for (int x = 0; x < width; x++, src += channels, dst += channels) {
-            dst[0] = src[blue];
-            dst[1] = src[1];
-            dst[2] = src[red];
-            if (channels == 4) dst[3] = src[3];
-        }
+        else
+            copyRowToBlueFirst(dst, src, width, channels, useRGBA);
     }
     out.write(block.data(), block.size());
     return out.commit();

@@ -5,6 +5,16 @@
 
 namespace imagefile {
 
+void copyRowToBlueFirst(uint8_t *dst, const unsigned char *src, int width, int channels, bool useRGBA) {
+    const int red = useRGBA ? 0 : 2, blue = useRGBA ? 2 : 0;
+    for (int x = 0; x < width; x++, src += channels, dst += channels) {
+        dst[0] = src[blue];
+        dst[1] = src[1];
+        dst[2] = src[red];
+        if (channels == 4) dst[3] = src[3];
+    }
+}
+
 long streamSize(std::FILE *file) {
     long here = std::ftell(file);
     if (here < 0 || std::fseek(file, 0, SEEK_END) != 0) return -1;

@@ -65,6 +65,11 @@ inline bool acceptableSize(uint64_t width, uint64_t height) {
            width * height <= kMaxFilePixels;
 }
 
+// Copies one row of `width` pixels of `channels` (3 or 4) bytes into file
+// order: blue, green, red (, alpha). With useRGBA the row holds red first and
+// the two are exchanged; without it the row is already in file order.
+void copyRowToBlueFirst(uint8_t *dst, const unsigned char *src, int width, int channels, bool useRGBA);
+
 // Case-insensitive comparison of a file name's extension (from its last
 // '.') with `ext` (".png"). `dot` is the last '.' of the name.
 bool extensionIs(const char *dot, const char *ext);

@@ -219,17 +219,9 @@ bool Image::saveTGA(const char *filename, bool useRGBA) const {
         return out.commit();
     }
     std::vector<uint8_t> block(rowBytes * height);
-    const int red = useRGBA ? 0 : 2, blue = useRGBA ? 2 : 0;
     uint8_t *dst = block.data();
-    for (int y = height - 1; y >= 0; y--) {
-        const unsigned char *src = pixels + size_t(y) * rowBytes;
-        for (int x = 0; x < width; x++, src += channels, dst += channels) {
-            dst[0] = src[blue];
-            dst[1] = src[1];
-            dst[2] = src[red];
-            if (channels == 4) dst[3] = src[3];
-        }
-    }
+    for (int y = height - 1; y >= 0; y--, dst += rowBytes)
+        copyRowToBlueFirst(dst, pixels + size_t(y) * rowBytes, width, channels, useRGBA);
     out.write(block.data(), block.size());
     return out.commit();
 }
