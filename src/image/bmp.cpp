@@ -11,7 +11,6 @@
 #include "image/image.h"
 
 #include <cstring>
-#include <utility>
 #include <vector>
 
 using namespace imagefile;
@@ -61,9 +60,7 @@ bool Image::loadBMP(const char *filename, bool useRGBA, bool allocMipMaps) {
     uint8_t palette[1024] = {};
     if (bits == 8) {
         if (!in.read(paletteStart, paletteEntries * 4, palette)) return false;
-        if (useRGBA) {
-            for (int k = 0; k < 256; k++) std::swap(palette[k * 4], palette[k * 4 + 2]);
-        }
+        if (useRGBA) swapRedBlue(palette, 256, 4);
     }
 
     if (!allocatePixels(int(w), int(ht), bits == 32 ? FORMAT_RGBA8 : FORMAT_RGB8, allocMipMaps)) return false;
@@ -83,7 +80,7 @@ bool Image::loadBMP(const char *filename, bool useRGBA, bool allocMipMaps) {
         if (bits == 8) {
             for (int x = 0; x < width; x++, dst += 3) std::memcpy(dst, palette + indices[x] * 4, 3);
         } else if (useRGBA) {
-            for (int x = 0; x < width; x++, dst += pixelBytes) std::swap(dst[0], dst[2]);
+            swapRedBlue(dst, size_t(width), pixelBytes);
         }
     }
     return true;

@@ -5,6 +5,14 @@
 
 namespace imagefile {
 
+void swapRedBlue(unsigned char *p, size_t count, size_t step) {
+    for (size_t i = 0; i < count; i++, p += step) {
+        unsigned char t = p[0];
+        p[0] = p[2];
+        p[2] = t;
+    }
+}
+
 void copyRowToBlueFirst(uint8_t *dst, const unsigned char *src, int width, int channels, bool useRGBA) {
     const int red = useRGBA ? 0 : 2, blue = useRGBA ? 2 : 0;
     for (int x = 0; x < width; x++, src += channels, dst += channels) {

@@ -65,6 +65,9 @@ inline bool acceptableSize(uint64_t width, uint64_t height) {
            width * height <= kMaxFilePixels;
 }
 
+// Exchanges byte 0 and byte 2 of each of `count` pixels of `step` bytes.
+void swapRedBlue(unsigned char *p, size_t count, size_t step);
+
 // Copies one row of `width` pixels of `channels` (3 or 4) bytes into file
 // order: blue, green, red (, alpha). With useRGBA the row holds red first and
 // the two are exchanged; without it the row is already in file order.

@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
@@ -98,9 +97,7 @@ bool readPicture(ReadState &s, bool useRGBA, bool allocMipMaps, Picture &picture
     while (s.cinfo.output_scanline < h) {
         JSAMPROW row = s.buffer + size_t(s.cinfo.output_scanline) * rowBytes;
         if (jpeg_read_scanlines(&s.cinfo, &row, 1) != 1) return false;
-        if (components >= 3 && !useRGBA) {
-            for (JDIMENSION x = 0; x < w; x++) std::swap(row[x * components], row[x * components + 2]);
-        }
+        if (components >= 3 && !useRGBA) swapRedBlue(row, w, size_t(components));
     }
     jpeg_finish_decompress(&s.cinfo);
     picture.width = w;

@@ -70,15 +70,6 @@ bool readColourMap(const uint8_t *map, unsigned length, unsigned bits, uint8_t p
     return true;
 }
 
-// Exchanges byte 0 and byte 2 of each of `count` pixels of `step` bytes.
-void swapRedBlue(unsigned char *p, size_t count, size_t step) {
-    for (size_t i = 0; i < count; i++, p += step) {
-        unsigned char t = p[0];
-        p[0] = p[2];
-        p[2] = t;
-    }
-}
-
 }  // namespace
 
 bool Image::loadTGA(const char *filename, bool useRGBA, bool allocMipMaps) {
