@@ -89,6 +89,19 @@ void swapRedBlue(unsigned char *data, size_t size, size_t stride) {
     }
 }
 
+// Fills the fields every written header has: the magic, the header size,
+// the flags, the dimensions, the level count and the pixel format's size.
+// The pixel format itself, the depth and the caps are the caller's.
+void startHeader(unsigned char *header, int width, int height, int mipMapCount) {
+    std::memcpy(header, "DDS ", 4);
+    put32(header, OFS_SIZE, 124);
+    put32(header, OFS_FLAGS, DDSD_DEFAULT | (mipMapCount > 1 ? DDSD_MIPMAPCOUNT : 0));
+    put32(header, OFS_HEIGHT, uint32_t(height));
+    put32(header, OFS_WIDTH, uint32_t(width));
+    put32(header, OFS_MIPMAPS, mipMapCount > 1 ? uint32_t(mipMapCount) : 0);
+    put32(header, OFS_PF_SIZE, 32);
+}
+
 // Where the bytes of a DDS file come from: a stream or a block of memory.
 // Both loaders read the header and then the pixel data in one call.
 class DdsSource {
@@ -321,13 +334,7 @@ bool Image::saveDDS(const char *filename, bool useRGBA) const {
     if (size == SIZE_MAX || pixels == nullptr || width <= 0 || height <= 0) return false;
 
     unsigned char header[HEADER_SIZE] = {};
-    std::memcpy(header, "DDS ", 4);
-    put32(header, OFS_SIZE, 124);
-    put32(header, OFS_FLAGS, DDSD_DEFAULT | (mipMapCount > 1 ? DDSD_MIPMAPCOUNT : 0));
-    put32(header, OFS_HEIGHT, uint32_t(height));
-    put32(header, OFS_WIDTH, uint32_t(width));
-    put32(header, OFS_MIPMAPS, mipMapCount > 1 ? uint32_t(mipMapCount) : 0);
-    put32(header, OFS_PF_SIZE, 32);
+    startHeader(header, width, height, mipMapCount);
     describeFormat(header, format);
     put32(header, OFS_CAPS, DDSCAPS_TEXTURE | (mipMapCount > 1 ? DDSCAPS_MIPMAPPED : 0));
 
@@ -381,14 +388,8 @@ bool Image3D::saveDDS(const char *filename) const {
     if (size == SIZE_MAX || pixels == nullptr || width <= 0 || height <= 0 || depth <= 0) return false;
 
     unsigned char header[HEADER_SIZE] = {};
-    std::memcpy(header, "DDS ", 4);
-    put32(header, OFS_SIZE, 124);
-    put32(header, OFS_FLAGS, DDSD_DEFAULT | (mipMapCount > 1 ? DDSD_MIPMAPCOUNT : 0));
-    put32(header, OFS_HEIGHT, uint32_t(height));
-    put32(header, OFS_WIDTH, uint32_t(width));
+    startHeader(header, width, height, mipMapCount);
     put32(header, OFS_DEPTH, uint32_t(depth));
-    put32(header, OFS_MIPMAPS, mipMapCount > 1 ? uint32_t(mipMapCount) : 0);
-    put32(header, OFS_PF_SIZE, 32);
     put32(header, OFS_PF_FLAGS, DDPF_LUMINANCE);
     // Bits per pixel follow the stored pixel size, so a 16-bit integer
     // volume says how many bytes each of its pixels takes.
