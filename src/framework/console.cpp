@@ -8,20 +8,12 @@
 
 #include "framework/app_state.h"
 #include "framework/base_app.h"
+#include "framework/key_codes.h"
 #include "framework/menu.h"
 #include "platform/platform.h"
 #include "utilities/tokenizer.h"
 
 namespace {
-
-const unsigned int KEY_BACKSPACE = 8;
-const unsigned int KEY_ENTER = 13;
-const unsigned int KEY_ESCAPE = 27;
-const unsigned int KEY_LEFT = 37;
-const unsigned int KEY_RIGHT = 39;
-const unsigned int KEY_INSERT = 45;
-const unsigned int KEY_DELETE = 46;
-const unsigned int KEY_C = 67;
 
 // A number token, negated when a minus sign token comes first. False when
 // a needed token is missing.

@@ -4,11 +4,10 @@
 
 #include "framework/base_app.h"
 #include "framework/key_bindings.h"
+#include "framework/key_codes.h"
 #include "platform/platform.h"
 
 namespace {
-
-const unsigned int KEY_ESCAPE = 27;
 
 bool isKey(unsigned int key, int binding) { return key == static_cast<unsigned int>(binding); }
 

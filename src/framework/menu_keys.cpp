@@ -7,18 +7,8 @@
 #include "framework/base_app.h"
 #include "framework/display_modes.h"
 #include "framework/key_bindings.h"
+#include "framework/key_codes.h"
 #include "framework/menu.h"
-
-namespace {
-
-const unsigned int KEY_ENTER = 13;
-const unsigned int KEY_ESCAPE = 27;
-const unsigned int KEY_LEFT = 37;
-const unsigned int KEY_UP = 38;
-const unsigned int KEY_RIGHT = 39;
-const unsigned int KEY_DOWN = 40;
-
-}  // namespace
 
 void BaseApp::createMenuSystem() { menu = new MenuSystem(); }
 

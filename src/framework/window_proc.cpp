@@ -3,10 +3,9 @@
 #include <cstdio>
 
 #include "framework/base_app.h"
+#include "framework/key_codes.h"
 
 namespace {
-
-const unsigned int KEY_ENTER = 13;
 
 // Reads the client size, tells the application and retitles the window
 // with the size, as "640x480".
