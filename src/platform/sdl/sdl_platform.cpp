@@ -287,6 +287,13 @@ PollResult SdlPlatform::pollMessage(int &exitCode) {
 
 void SdlPlatform::translate(const SDL_Event &event) {
     const Uint32 ours = window != nullptr ? SDL_GetWindowID(window) : 0;
+    // Typed characters come both from key presses and from text input.
+    auto queueCharacter = [this](unsigned int key) {
+        Message character;
+        character.type = MSG_CHAR;
+        character.key = key;
+        queue(character);
+    };
     Message m;
     switch (event.type) {
     case SDL_QUIT:
@@ -330,23 +337,13 @@ void SdlPlatform::translate(const SDL_Event &event) {
             } else if (ctrl && vk >= 'A' && vk <= 'Z') {
                 typed = vk - 'A' + 1;
             }
-            if (typed != 0) {
-                Message character;
-                character.type = MSG_CHAR;
-                character.key = typed;
-                queue(character);
-            }
+            if (typed != 0) queueCharacter(typed);
         }
         break;
     }
     case SDL_TEXTINPUT:
         if (event.text.windowID != ours || (SDL_GetModState() & KMOD_ALT) != 0) break;
-        utf8ToLatin1(event.text.text, [this](unsigned char c) {
-            Message character;
-            character.type = MSG_CHAR;
-            character.key = c;
-            queue(character);
-        });
+        utf8ToLatin1(event.text.text, queueCharacter);
         break;
     case SDL_MOUSEMOTION:
         if (event.motion.windowID != ours) break;
