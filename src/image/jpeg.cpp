@@ -167,12 +167,9 @@ bool Image::loadJPEG(const char *filename, bool useRGBA, bool allocMipMaps) {
     if (s.file == nullptr) return false;
     Picture picture;
     if (!readPicture(s, useRGBA, allocMipMaps, picture)) return false;
-    width = int(picture.width);
-    height = int(picture.height);
-    format = picture.components == 1 ? FORMAT_I8 : picture.components == 3 ? FORMAT_RGB8 : FORMAT_RGBA8;
-    pixels = s.buffer;
+    const FORMAT fmt = picture.components == 1 ? FORMAT_I8 : picture.components == 3 ? FORMAT_RGB8 : FORMAT_RGBA8;
+    loadFromMemory(s.buffer, int(picture.width), int(picture.height), fmt, true, allocMipMaps);
     s.buffer = nullptr;
-    mipMapCount = allocMipMaps ? getMipMapCountFromDimensions() : 1;
     return true;
 }
 

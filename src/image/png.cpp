@@ -145,12 +145,8 @@ bool Image::loadPNG(const char *filename, bool useRGBA, bool allocMipMaps) {
 
     Picture picture;
     if (!readPicture(s, fileSize, useRGBA, allocMipMaps, picture)) return false;
-    width = int(picture.width);
-    height = int(picture.height);
-    format = kFormats[picture.channels];
-    pixels = s.buffer;
+    loadFromMemory(s.buffer, int(picture.width), int(picture.height), kFormats[picture.channels], true, allocMipMaps);
     s.buffer = nullptr;
-    mipMapCount = allocMipMaps ? getMipMapCountFromDimensions() : 1;
     return true;
 }
 
