@@ -23,6 +23,15 @@ void fillTree(BspTree &tree, const std::vector<RoomTriangle> &room) {
     for (const RoomTriangle &t : room) tree.addTriangle(t.p, t.q, t.r, 0);
 }
 
+// The room mesh for a benchmark argument, built into `tree` with the demo's
+// costs; returns the mesh for the brute-force baseline and the counters.
+std::vector<RoomTriangle> buildRoomTree(BspTree &tree, int64_t arg) {
+    std::vector<RoomTriangle> room = makeRoomMesh(cellsFor(arg));
+    fillTree(tree, room);
+    tree.build(3, 1, 2);
+    return room;
+}
+
 struct Segment {
     vec3 start, end;
 };
@@ -102,10 +111,8 @@ void setTriangleCount(benchmark::State &state, size_t triangles) {
 }
 
 void BM_BspIntersects(benchmark::State &state) {
-    const std::vector<RoomTriangle> room = makeRoomMesh(cellsFor(state.range(0)));
     BspTree tree;
-    fillTree(tree, room);
-    tree.build(3, 1, 2);
+    const std::vector<RoomTriangle> room = buildRoomTree(tree, state.range(0));
     const std::vector<Segment> segments = lightMapSegments(tree);
     size_t i = 0, blocked = 0;
     for (auto _ : state) {
@@ -121,10 +128,8 @@ void BM_BspIntersects(benchmark::State &state) {
 }
 
 void BM_BspIntersectsNearestPoint(benchmark::State &state) {
-    const std::vector<RoomTriangle> room = makeRoomMesh(cellsFor(state.range(0)));
     BspTree tree;
-    fillTree(tree, room);
-    tree.build(3, 1, 2);
+    const std::vector<RoomTriangle> room = buildRoomTree(tree, state.range(0));
     const std::vector<Segment> segments = lightMapSegments(tree);
     size_t i = 0;
     vec3 point;
@@ -138,10 +143,8 @@ void BM_BspIntersectsNearestPoint(benchmark::State &state) {
 }
 
 void BM_BruteForceIntersects(benchmark::State &state) {
-    const std::vector<RoomTriangle> room = makeRoomMesh(cellsFor(state.range(0)));
     BspTree tree;
-    fillTree(tree, room);
-    tree.build(3, 1, 2);
+    const std::vector<RoomTriangle> room = buildRoomTree(tree, state.range(0));
     const std::vector<Segment> segments = lightMapSegments(tree);
     const std::vector<Prepared> triangles = prepare(room);
     size_t i = 0;
@@ -156,10 +159,8 @@ void BM_BruteForceIntersects(benchmark::State &state) {
 
 // The camera: radius 42 at positions spread through the room.
 void BM_BspPushSphere(benchmark::State &state) {
-    const std::vector<RoomTriangle> room = makeRoomMesh(cellsFor(state.range(0)));
     BspTree tree;
-    fillTree(tree, room);
-    tree.build(3, 1, 2);
+    const std::vector<RoomTriangle> room = buildRoomTree(tree, state.range(0));
     std::vector<vec3> positions;
     uint32_t seed = 7;
     auto next = [&]() {
