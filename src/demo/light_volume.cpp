@@ -1,19 +1,26 @@
 #include "demo/light_volume.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "demo/parallel_tasks.h"
+#include "geometry/bsp_query.h"
 #include "utilities/random.h"
 
 namespace {
 
 constexpr size_t kVoxels = size_t(LIGHT_VOLUME_WIDTH) * LIGHT_VOLUME_HEIGHT * LIGHT_VOLUME_DEPTH;
 
-// The grid is shared out in rows of x.
-constexpr size_t kRows = size_t(LIGHT_VOLUME_HEIGHT) * LIGHT_VOLUME_DEPTH;
+// The grid is shared out in blocks of kBlock^3 voxels.
+constexpr int kBlock = 8;
+constexpr int kBlocksX = LIGHT_VOLUME_WIDTH / kBlock, kBlocksY = LIGHT_VOLUME_HEIGHT / kBlock,
+              kBlocksZ = LIGHT_VOLUME_DEPTH / kBlock;
+static_assert(kBlocksX * kBlock == LIGHT_VOLUME_WIDTH && kBlocksY * kBlock == LIGHT_VOLUME_HEIGHT &&
+                  kBlocksZ * kBlock == LIGHT_VOLUME_DEPTH,
+              "the blocks tile the grid");
 
 // 64-bit FNV-1a over the values the map depends on.
 class StampHash {
@@ -134,23 +141,47 @@ uint64_t lightVolumeStamp(const BspTree &bsp, const vec3 &lightPos, const LightS
 
 bool computeLightVolume(const BspTree &bsp, const vec3 &lightPos, const LightSamples &s, Image3D &out,
                         unsigned threads, const std::function<bool(float)> &progress) {
-    vec3 ends[LIGHT_VOLUME_SAMPLES];
-    for (int i = 0; i < LIGHT_VOLUME_SAMPLES; i++) ends[i] = lightPos + s.offsets[i];
+    vec3 points[LIGHT_VOLUME_SAMPLES];
+    for (int i = 0; i < LIGHT_VOLUME_SAMPLES; i++) points[i] = lightPos + s.offsets[i];
+    // All segments of a voxel start at its centre and end at the same
+    // points: the query walks the tree once per voxel for all of them.
+    const BspQuery query(bsp);
+    const BspQuery::Ends ends(query, points, LIGHT_VOLUME_SAMPLES);
 
     unsigned char *bytes = static_cast<unsigned char *>(std::malloc(kVoxels));
     if (bytes == nullptr) return false;
-    const auto row = [&](size_t index) {
-        const int y = int(index % LIGHT_VOLUME_HEIGHT), z = int(index / LIGHT_VOLUME_HEIGHT);
-        unsigned char *dst = bytes + index * LIGHT_VOLUME_WIDTH;
-        for (int x = 0; x < LIGHT_VOLUME_WIDTH; x++) {
-            vec3 p = lightVolumeVoxelCentre(x, y, z);
-            bsp.pushSphere(p, LIGHT_VOLUME_PUSH_RADIUS);
-            int visible = 0;
-            for (const vec3 &end : ends) visible += !bsp.intersects(p, end, nullptr, false, nullptr);
-            dst[x] = lightVolumeByte(visible);
+    // A block's voxel centres are pushed out of the walls first; the box
+    // around them tells which ends each node's triangles may block at all.
+    const auto block = [&](size_t index) {
+        const int bx = int(index % kBlocksX), by = int(index / kBlocksX % kBlocksY), bz = int(index / kBlocksX / kBlocksY);
+        vec3 p[kBlock * kBlock * kBlock];
+        vec3 lo(INFINITY, INFINITY, INFINITY), hi(-INFINITY, -INFINITY, -INFINITY);
+        int k = 0;
+        for (int z = 0; z < kBlock; z++) {
+            for (int y = 0; y < kBlock; y++) {
+                for (int x = 0; x < kBlock; x++, k++) {
+                    p[k] = lightVolumeVoxelCentre(bx * kBlock + x, by * kBlock + y, bz * kBlock + z);
+                    bsp.pushSphere(p[k], LIGHT_VOLUME_PUSH_RADIUS);
+                    lo = vec3(std::fmin(lo.x, p[k].x), std::fmin(lo.y, p[k].y), std::fmin(lo.z, p[k].z));
+                    hi = vec3(std::fmax(hi.x, p[k].x), std::fmax(hi.y, p[k].y), std::fmax(hi.z, p[k].z));
+                }
+            }
+        }
+        std::vector<BspEndMask> mayHit;
+        query.boxMasks(lo, hi, ends, mayHit);
+        k = 0;
+        for (int z = 0; z < kBlock; z++) {
+            for (int y = 0; y < kBlock; y++) {
+                unsigned char *dst = bytes + size_t(bx * kBlock) +
+                                     LIGHT_VOLUME_WIDTH * (size_t(by * kBlock + y) + LIGHT_VOLUME_HEIGHT * size_t(bz * kBlock + z));
+                for (int x = 0; x < kBlock; x++, k++) {
+                    const int blocked = query.blockedEnds(p[k], ends, mayHit.data()).count();
+                    dst[x] = lightVolumeByte(LIGHT_VOLUME_SAMPLES - blocked);
+                }
+            }
         }
     };
-    if (!runParallelTasks(kRows, threads, row, progress)) {
+    if (!runParallelTasks(size_t(kBlocksX) * kBlocksY * kBlocksZ, threads, block, progress)) {
         std::free(bytes);
         return false;
     }
