@@ -3,7 +3,7 @@
 // and the swap interval.
 #include "renderer/opengl_renderer.h"
 
-#include "opengl/gl_extensions.h"
+#include "gl/gl_extensions.h"
 
 #ifndef GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT
 #define GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT 0x84FF

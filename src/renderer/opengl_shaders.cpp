@@ -11,8 +11,8 @@
 #include <fstream>
 #include <string>
 
-#include "framework/error_log.h"
-#include "opengl/gl_extensions.h"
+#include "utilities/error_log.h"
+#include "gl/gl_extensions.h"
 #include "renderer/opengl_renderer.h"
 #include "renderer/shader_file.h"
 

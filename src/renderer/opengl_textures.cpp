@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "framework/error_log.h"
+#include "utilities/error_log.h"
 #include "image/image.h"
-#include "opengl/gl_extensions.h"
+#include "gl/gl_extensions.h"
 #include "renderer/opengl_renderer.h"
 
 #ifndef GL_COMPRESSED_LUMINANCE_ALPHA_3DC_ATI

@@ -3,7 +3,7 @@
 // place of the driver's, and pass every call on to it).
 #pragma once
 
-#include "opengl/gl_extensions.h"
+#include "gl/gl_extensions.h"
 
 #include <dlfcn.h>
 
