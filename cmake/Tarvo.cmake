@@ -2,7 +2,8 @@
 # re-running CMake (globs use CONFIGURE_DEPENDS, so a normal build notices).
 # What links what is declared in the top CMakeLists.txt, never implied:
 #
-#   src/<lib>/*.cpp            -> static library <lib>, tarvo_library(<lib> uses...)
+#   src/<lib>/*.cpp            -> static library <lib>, tarvo_library(<lib> uses...);
+#                                 *_posix.cpp only when not WIN32, *_win32.cpp only on WIN32
 #   src/demo/main.cpp          -> the program, tarvo_program(...)
 #   tests/<dir>/*_test.cpp     -> <dir>_tests,   ctest label "unit" (no display)
 #   tests/<dir>/*_gltest.cpp   -> <dir>_gltests, ctest label "gl"   (real GL under Xvfb)
@@ -18,16 +19,32 @@
 # A test folder, benchmark or fuzz target that is not declared stops the
 # configuration, so nothing is left out of the build unnoticed.
 
+# tarvo_library(name uses...): the libraries are declared from the bottom of
+# the stack up, and a library may use only libraries declared before it.
+# platform_<backend> is the folder src/platform/<backend>.
 function(tarvo_library name)
-  if(name STREQUAL "platform_sdl")
-    set(dir ${CMAKE_SOURCE_DIR}/src/platform/sdl)
-  elseif(name STREQUAL "platform_scripted")
-    set(dir ${CMAKE_SOURCE_DIR}/src/platform/scripted)
+  if(name MATCHES "^platform_(.+)$")
+    set(dir ${CMAKE_SOURCE_DIR}/src/platform/${CMAKE_MATCH_1})
   else()
     set(dir ${CMAKE_SOURCE_DIR}/src/${name})
   endif()
+  get_property(below GLOBAL PROPERTY TARVO_STACK)
+  foreach(used ${ARGN})
+    if(NOT used MATCHES "::" AND NOT used IN_LIST below)
+      message(FATAL_ERROR "library ${name} uses ${used}, which is not declared below it")
+    endif()
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY TARVO_STACK ${name})
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/src/demo/main\\.cpp$")
+  # Where a service differs between the systems, each side is a file of its
+  # own: name_posix.cpp is built everywhere but Windows, name_win32.cpp only
+  # on Windows.
+  if(WIN32)
+    list(FILTER sources EXCLUDE REGEX "_posix\\.cpp$")
+  else()
+    list(FILTER sources EXCLUDE REGEX "_win32\\.cpp$")
+  endif()
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
