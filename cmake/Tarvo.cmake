@@ -111,8 +111,21 @@ function(tarvo_test_support)
     set(scope INTERFACE)
   endif()
   target_include_directories(test_support ${scope} ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  # The stack's layers, bottom first: the folders of the libraries in the
+  # order they were declared, then tools/.
+  get_property(stack GLOBAL PROPERTY TARVO_STACK)
+  set(layers)
+  foreach(lib ${stack})
+    string(REGEX REPLACE "^platform_.*$" "platform" folder ${lib})
+    if(NOT folder IN_LIST layers)
+      list(APPEND layers ${folder})
+    endif()
+  endforeach()
+  list(APPEND layers tools)
+  list(JOIN layers " " layers)
   target_compile_definitions(test_support ${scope}
-    TARVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TARVO_BUILD_DIR="${CMAKE_BINARY_DIR}")
+    TARVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TARVO_BUILD_DIR="${CMAKE_BINARY_DIR}"
+    TARVO_LAYERS="${layers}")
   if(gl_support)
     add_library(test_support_gl STATIC ${gl_support})
     target_link_libraries(test_support_gl PUBLIC test_support gl platform_sdl GTest::gtest)
