@@ -141,7 +141,9 @@ void OpenGLRenderer::changeBlendState(int srcFactor, int destFactor, int blendMo
         currentDest = destFactor;
     }
     currentSrc = srcFactor;
-    if (blendMode != currentBlendMode) {
+    // The blend equation is optional: without its entry point every mode
+    // blends as BM_ADD, and the current copy keeps saying so.
+    if (blendMode != currentBlendMode && glBlendEquationEXT != nullptr) {
         glBlendEquationEXT(blendMode);
         currentBlendMode = blendMode;
     }
