@@ -26,7 +26,7 @@ Bytes bmpHeader(const BmpHeader &h) {
     return b;
 }
 
-class BmpTest : public ScratchDir {
+class BmpTest : public ScratchDirTest {
 protected:
     bool load(const Bytes &file, bool useRGBA = true) {
         writeFile(path("in.bmp"), file);

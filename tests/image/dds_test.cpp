@@ -38,7 +38,7 @@ Bytes ddsFile(uint32_t w, uint32_t h, uint32_t mipmaps, const char *fourcc, uint
 
 }  // namespace
 
-class DdsFiles : public ScratchDir {};
+class DdsFiles : public ScratchDirTest {};
 
 TEST_F(DdsFiles, HeaderFieldsWritten) {
     const struct {

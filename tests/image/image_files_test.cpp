@@ -6,7 +6,7 @@ using namespace filetest;
 
 namespace {
 
-class ImageFilesTest : public ScratchDir {
+class ImageFilesTest : public ScratchDirTest {
 protected:
     // Writes a w x h RGB8 picture as `name` (through saveImage) and returns its path.
     std::string picture(const std::string &name, int width, int height, unsigned seed = 1) {

@@ -25,7 +25,7 @@ int largestDifference(const Bytes &a, const Bytes &b) {
     return most;
 }
 
-class JpegTest : public ScratchDir {
+class JpegTest : public ScratchDirTest {
 protected:
     Image image;
 };

@@ -38,7 +38,7 @@ Bytes testPalette() {
 
 Bytes paletteColour(int k) { return {uint8_t(k), uint8_t(100 + k), uint8_t(200 - k)}; }
 
-class PcxTest : public ScratchDir {
+class PcxTest : public ScratchDirTest {
 protected:
     bool load(const Bytes &file, bool useRGBA = true) {
         writeFile(path("in.pcx"), file);

@@ -47,7 +47,7 @@ bool writePng(const std::string &path, const PngLayout &s) {
     return std::fclose(f) == 0;
 }
 
-class PngTest : public ScratchDir {
+class PngTest : public ScratchDirTest {
 protected:
     bool load(const PngLayout &layout, bool useRGBA = true) {
         EXPECT_TRUE(writePng(path("in.png"), layout));

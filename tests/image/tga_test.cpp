@@ -25,7 +25,7 @@ Bytes tgaHeader(const TgaHeader &h) {
     return b;
 }
 
-class TgaTest : public ScratchDir {
+class TgaTest : public ScratchDirTest {
 protected:
     bool load(const Bytes &file, bool useRGBA = true, bool allocMipMaps = false) {
         writeFile(path("in.tga"), file);
