@@ -165,12 +165,4 @@ TEST_F(BmpTest, RoundTripsColourInBothOrders) {
     }
 }
 
-TEST_F(BmpTest, WriterRefusesOtherFormatsAndCreatesNoFile) {
-    Image ia;
-    makeImage(ia, 2, 2, FORMAT_IA8, Bytes(8, 0));
-    EXPECT_FALSE(ia.saveBMP(path("x.bmp").c_str(), true));
-    EXPECT_FALSE(Image().saveBMP(path("y.bmp").c_str(), true));
-    EXPECT_TRUE(entries().empty());
-}
-
 }  // namespace

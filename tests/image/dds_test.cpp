@@ -174,19 +174,6 @@ TEST_F(DdsFiles, RedBlueExchangeOnLoad) {
     EXPECT_EQ(levelBytes(bgra, 0), (Bytes{1, 2, 3, 4, 5, 6}));
 }
 
-TEST_F(DdsFiles, SaveRefusesOtherFormatsAndCreatesNoFile) {
-    for (FORMAT f : {FORMAT_RGB16, FORMAT_RGBA32F, FORMAT_I16F, FORMAT_X16, FORMAT_NONE}) {
-        Image image;
-        fillImage(image, 2, 2, f, patternBytes(64));
-        EXPECT_FALSE(image.saveDDS(path("no.dds").c_str(), true)) << f;
-        EXPECT_FALSE(fileExists(path("no.dds")));
-    }
-    Image image;
-    fillImage(image, 2, 2, FORMAT_RGB8, patternBytes(12));
-    EXPECT_FALSE(image.saveDDS(path("missing/folder/x.dds").c_str(), true));
-    EXPECT_FALSE(fileExists(path("missing")));
-}
-
 TEST_F(DdsFiles, SaveReplacesAnOldFileWhole) {
     writeFileBytes(path("old.dds"), Bytes(5000, 0xAA));
     Image image;

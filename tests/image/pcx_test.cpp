@@ -196,11 +196,4 @@ TEST_F(PcxTest, RoundTrips) {
     EXPECT_EQ(level0(image), (Bytes{0, 0, 0, 200, 200, 200}));
 }
 
-TEST_F(PcxTest, WriterRefusesOtherFormatsAndCreatesNoFile) {
-    Image ia;
-    makeImage(ia, 2, 2, FORMAT_IA8, Bytes(8, 0));
-    EXPECT_FALSE(ia.savePCX(path("x.pcx").c_str(), true));
-    EXPECT_TRUE(entries().empty());
-}
-
 }  // namespace

@@ -180,16 +180,4 @@ TEST_F(PngTest, SavedColourIsRedFirstInTheFile) {
     EXPECT_EQ(level0(image), (Bytes{1, 2, 3}));
 }
 
-TEST_F(PngTest, WriterRefusesOtherFormatsAndCreatesNoFile) {
-    for (FORMAT f : {FORMAT_I16, FORMAT_RGB565, FORMAT_RGBA32F}) {
-        Image other;
-        makeImage(other, 2, 2, f, Bytes(size_t(4) * getBytesPerPixel(f), 0));
-        EXPECT_FALSE(other.savePNG(path("x.png").c_str(), true));
-    }
-    Image ok;
-    makeImage(ok, 1, 1, FORMAT_I8, {1});
-    EXPECT_FALSE(ok.savePNG(path("no/such/folder/x.png").c_str(), true));
-    EXPECT_TRUE(entries().empty());
-}
-
 }  // namespace

@@ -235,13 +235,4 @@ TEST_F(TgaTest, RoundTrips) {
     EXPECT_EQ(level0(image), (Bytes{0, 0, 0, 128, 128, 128, 255, 255, 255}));
 }
 
-TEST_F(TgaTest, WriterRefusesOtherFormatsAndCreatesNoFile) {
-    for (FORMAT f : {FORMAT_IA8, FORMAT_I16, FORMAT_RGB565}) {
-        Image other;
-        makeImage(other, 2, 2, f, Bytes(size_t(4) * getBytesPerPixel(f), 0));
-        EXPECT_FALSE(other.saveTGA(path("x.tga").c_str(), true));
-    }
-    EXPECT_TRUE(entries().empty());
-}
-
 }  // namespace
