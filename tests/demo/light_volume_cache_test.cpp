@@ -104,7 +104,7 @@ void makeMap(Image3D &map, int width = 128, int height = 64, int depth = 128, FO
     map.loadFromMemory(pixels, width, height, depth, format, true, false);
 }
 
-class LightVolumeCache : public filetest::ScratchDir {};
+class LightVolumeCache : public ScratchDirTest {};
 
 TEST_F(LightVolumeCache, ReadsBackWhatItWrote) {
     Image3D map;
