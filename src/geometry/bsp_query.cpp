@@ -66,6 +66,9 @@ BspQuery::BspQuery(const BspTree &tree) {
         node.first = unsigned(triangles.size());
         node.grid = -1;
         node.region = -1;
+        node.regionCount = 0;
+        node.groups = node.thin = 0;
+        node.whole = false;
         node.leaf = n->leaf;
         for (const BspTriangle *t = n->triangles; t != nullptr; t = t->next) {
             const vec3 normal = n->leaf ? normalize(cross(t->v[1] - t->v[0], t->v[2] - t->v[0])) : n->normal;
@@ -152,22 +155,109 @@ void BspQuery::prepareNode(Node &node) {
         gv1 = std::max(gv1, b.v1);
     }
     // Where in the plane a crossing point can pass the inside test of one
-    // of the node's triangles: nowhere in particular once one is thin.
-    if (always.empty()) {
+    // of the node's triangles: the rectangle of all the well-shaped ones,
+    // the rectangle of each group of them when they fall apart (two
+    // pillars' faces in one plane), and for each thin one the strip or
+    // wedge its edges bound. A triangle whose edges bound nothing (a point)
+    // leaves the node without a region.
+    const int first = int(regions.size());
+    const auto rectangle = [&](double u0, double u1, double v0, double v1) {
         Region r;
-        for (int k = 0; k < 3; k++) {
-            r.u[k] = (&g.u.x)[k];
-            r.v[k] = (&g.v.x)[k];
-            r.n[k] = (&n.x)[k];
+        r.lines = 4;
+        const double U[3] = {g.u.x, g.u.y, g.u.z}, V[3] = {g.v.x, g.v.y, g.v.z}, N[3] = {n.x, n.y, n.z};
+        const double at[4][2] = {{u0, 0}, {u1, 0}, {0, v0}, {0, v1}};
+        const double sign[4] = {1, -1, 1, -1};
+        for (int j = 0; j < 4; j++) {
+            for (int k = 0; k < 3; k++) {
+                r.q[j][k] = at[j][0] * U[k] + at[j][1] * V[k] - double(node.offset) * N[k];
+                r.t[j][k] = j < 2 ? V[k] : U[k];
+                r.w[j][k] = sign[j] * (j < 2 ? U[k] : V[k]);
+            }
         }
-        r.offset = node.offset;
-        r.u0 = gu0;
-        r.u1 = gu1;
-        r.v0 = gv0;
-        r.v1 = gv1;
-        node.region = int(regions.size());
-        regions.push_back(r);
+        return r;
+    };
+    bool bounded = true;
+    if (always.size() < node.count) {
+        regions.push_back(rectangle(gu0, gu1, gv0, gv1));
+        std::vector<unsigned> group(node.count);
+        for (unsigned k = 0; k < node.count; k++) group[k] = k;
+        const auto find = [&](unsigned k) {
+            while (group[k] != k) k = group[k] = group[group[k]];
+            return k;
+        };
+        for (unsigned a = 0; a < node.count; a++) {
+            for (unsigned b = a + 1; b < node.count && !isAlways[a]; b++) {
+                const Bounds &x = bounds[a], &y = bounds[b];
+                if (!isAlways[b] && x.u0 <= y.u1 + 1 && y.u0 <= x.u1 + 1 && x.v0 <= y.v1 + 1 && y.v0 <= x.v1 + 1)
+                    group[find(a)] = find(b);
+            }
+        }
+        std::vector<int> slot(node.count, -1);
+        std::vector<Bounds> parts;
+        for (unsigned k = 0; k < node.count; k++) {
+            if (isAlways[k]) continue;
+            const unsigned root = find(k);
+            if (slot[root] < 0) {
+                slot[root] = int(parts.size());
+                parts.push_back(bounds[k]);
+            }
+            Bounds &part = parts[size_t(slot[root])];
+            part.u0 = std::min(part.u0, bounds[k].u0);
+            part.u1 = std::max(part.u1, bounds[k].u1);
+            part.v0 = std::min(part.v0, bounds[k].v0);
+            part.v1 = std::max(part.v1, bounds[k].v1);
+        }
+        if (parts.size() > 1) {
+            for (const Bounds &part : parts) regions.push_back(rectangle(part.u0, part.u1, part.v0, part.v1));
+            node.groups = int(parts.size());
+        }
+        node.whole = true;
     }
+    for (unsigned k : always) {
+        const Triangle &t = triangles[k];
+        Region r;
+        r.lines = 0;
+        const double N[3] = {n.x, n.y, n.z};
+        const double nn = N[0] * N[0] + N[1] * N[1] + N[2] * N[2];
+        for (int i = 0; i < 3; i++) {
+            double e[3] = {t.edge[i].x, t.edge[i].y, t.edge[i].z};
+            const double len = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+            if (!(len > 1e-12)) continue;
+            for (double &x : e) x /= len;
+            const double kn = e[0] * N[0] + e[1] * N[1] + e[2] * N[2];
+            if (std::fabs(kn) > 0.5) continue;  // an edge across the plane bounds nothing in it
+            // The line of the plane where this edge's test reaches -band.
+            const double ec = e[0] * t.corner[i].x + e[1] * t.corner[i].y + e[2] * t.corner[i].z - band;
+            const double a = (-double(node.offset) - kn * ec) / (nn - kn * kn), b = ec - a * kn;
+            double w[3], wl = 0;
+            for (int x = 0; x < 3; x++) {
+                r.q[r.lines][x] = a * N[x] + b * e[x];
+                w[x] = e[x] - kn * N[x] / nn;
+                wl += w[x] * w[x];
+            }
+            wl = std::sqrt(wl);
+            r.t[r.lines][0] = N[1] * e[2] - N[2] * e[1];
+            r.t[r.lines][1] = N[2] * e[0] - N[0] * e[2];
+            r.t[r.lines][2] = N[0] * e[1] - N[1] * e[0];
+            for (int x = 0; x < 3; x++) r.w[r.lines][x] = w[x] / wl;
+            r.lines++;
+        }
+        if (r.lines < 2) {
+            bounded = false;
+            break;
+        }
+        regions.push_back(r);
+        node.thin++;
+    }
+    if (bounded) {
+        node.region = first;
+        node.regionCount = int(regions.size()) - first;
+    } else {
+        regions.resize(size_t(first));
+        node.whole = false;
+        node.groups = node.thin = 0;
+    }
+
     // Nothing a grid would help with.
     if (node.count <= kGridFrom || always.size() == node.count) return;
 
@@ -337,33 +427,39 @@ BspQuery::Ends::Ends(const BspQuery &query, const vec3 *ends, int count) {
     pyramids.resize(query.regions.size() * points.size());
     for (size_t r = 0; r < query.regions.size(); r++) {
         const Region &g = query.regions[r];
-        const double u0 = g.u0 - widen, u1 = g.u1 + widen, v0 = g.v0 - widen, v1 = g.v1 + widen;
-        double corner[4][3], centre[3];
-        const double cu[4] = {u0, u1, u1, u0}, cv[4] = {v0, v0, v1, v1};
-        for (int k = 0; k < 3; k++) {
-            for (int c = 0; c < 4; c++) corner[c][k] = cu[c] * g.u[k] + cv[c] * g.v[k] - g.offset * g.n[k];
-            centre[k] = 0.25 * (corner[0][k] + corner[1][k] + corner[2][k] + corner[3][k]);
-        }
         for (size_t i = 0; i < points.size(); i++) {
             Pyramid &py = pyramids[r * points.size() + i];
+            py.planes = g.lines;
             const double L[3] = {points[i].x, points[i].y, points[i].z};
-            const double s = g.n[0] * L[0] + g.n[1] * L[1] + g.n[2] * L[2] + g.offset;
-            py.always = !(std::fabs(s) >= kFirm + 4 * error);
-            for (int c = 0; c < 4 && !py.always; c++) {
-                const double *a = corner[c], *b = corner[(c + 1) % 4];
-                const double da[3] = {a[0] - L[0], a[1] - L[1], a[2] - L[2]};
-                const double db[3] = {b[0] - L[0], b[1] - L[1], b[2] - L[2]};
-                double m[3] = {da[1] * db[2] - da[2] * db[1], da[2] * db[0] - da[0] * db[2],
-                               da[0] * db[1] - da[1] * db[0]};
+            py.always = false;
+            for (int j = 0; j < g.lines && !py.always; j++) {
+                // The line moved outwards by `widen`; the plane through it and L.
+                double q[3], inner[3];
+                for (int k = 0; k < 3; k++) {
+                    q[k] = g.q[j][k] - widen * g.w[j][k] - L[k];
+                    inner[k] = q[k] + g.w[j][k];
+                }
+                const double *t = g.t[j];
+                double m[3] = {q[1] * t[2] - q[2] * t[1], q[2] * t[0] - q[0] * t[2], q[0] * t[1] - q[1] * t[0]};
                 const double len = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
                 if (!(len > 1e-9)) {
                     py.always = true;
                     break;
                 }
-                const double side =
-                    m[0] * (centre[0] - L[0]) + m[1] * (centre[1] - L[1]) + m[2] * (centre[2] - L[2]);
+                const double side = m[0] * inner[0] + m[1] * inner[1] + m[2] * inner[2];
                 const double sign = side < 0 ? -1 : 1;
-                for (int k = 0; k < 3; k++) py.m[c][k] = sign * m[k] / len;
+                for (int k = 0; k < 3; k++) py.m[j][k] = sign * m[k] / len;
+            }
+        }
+    }
+    // Ends too near a node's plane: its crossing points are not known closely.
+    for (size_t n = 0; n < query.nodes.size(); n++) {
+        const Node &node = query.nodes[n];
+        for (int r = node.region; r >= 0 && r < node.region + node.regionCount; r++) {
+            for (size_t i = 0; i < points.size(); i++) {
+                const double s = double(node.normal.x) * points[i].x + double(node.normal.y) * points[i].y +
+                                 double(node.normal.z) * points[i].z + double(node.offset);
+                if (!(std::fabs(s) >= kFirm + 4 * error)) pyramids[size_t(r) * points.size() + i].always = true;
             }
         }
     }
@@ -379,21 +475,30 @@ void BspQuery::boxMasks(const vec3 &lo, const vec3 &hi, const Ends &ends, std::v
     const size_t count = size_t(ends.size());
     for (size_t n = 0; n < nodes.size(); n++) {
         if (nodes[n].region < 0) continue;
-        const Ends::Pyramid *py = ends.pyramids.data() + size_t(nodes[n].region) * count;
-        BspEndMask may;
-        for (size_t i = 0; i < count; i++) {
-            bool outside = false;
-            if (!py[i].always) {
-                const vec3 &L = ends.points[i];
-                const double d[3] = {c[0] - L.x, c[1] - L.y, c[2] - L.z};
-                for (int k = 0; k < 4 && !outside; k++) {
-                    const double *m = py[i].m[k];
-                    const double most = m[0] * d[0] + m[1] * d[1] + m[2] * d[2] + std::fabs(m[0]) * h[0] +
-                                        std::fabs(m[1]) * h[1] + std::fabs(m[2]) * h[2];
-                    outside = most < -1e-3;
-                }
+        const Node &node = nodes[n];
+        const Ends::Pyramid *py = ends.pyramids.data() + size_t(node.region) * count;
+        const auto inside = [&](const Ends::Pyramid &pyramid, const vec3 &L) {
+            if (pyramid.always) return true;
+            const double d[3] = {c[0] - L.x, c[1] - L.y, c[2] - L.z};
+            for (int k = 0; k < pyramid.planes; k++) {
+                const double *m = pyramid.m[k];
+                const double most = m[0] * d[0] + m[1] * d[1] + m[2] * d[2] + std::fabs(m[0]) * h[0] +
+                                    std::fabs(m[1]) * h[1] + std::fabs(m[2]) * h[2];
+                if (most < -1e-3) return false;
             }
-            if (!outside) may.set(int(i));
+            return true;
+        };
+        BspEndMask may;
+        const int thinFirst = (node.whole ? 1 : 0) + node.groups;
+        for (size_t i = 0; i < count; i++) {
+            const vec3 &L = ends.points[i];
+            bool any = false;
+            if (node.whole && inside(py[i], L)) {
+                any = node.groups == 0;
+                for (int part = 1; part <= node.groups && !any; part++) any = inside(py[size_t(part) * count + i], L);
+            }
+            for (int part = thinFirst; part < node.regionCount && !any; part++) any = inside(py[size_t(part) * count + i], L);
+            if (any) may.set(int(i));
         }
         mayHit[n] = may;
     }

@@ -47,32 +47,7 @@ public:
     // Equal to tree.intersects(start, end, nullptr, false, nullptr).
     bool intersects(const vec3 &start, const vec3 &end) const;
 
-    // The fixed ends of a fan, prepared for this query.
-    class Ends {
-    public:
-        // At most BSP_FAN_MAX_ENDS ends.
-        Ends(const BspQuery &query, const vec3 *ends, int count);
-        int size() const { return int(points.size()); }
-
-    private:
-        friend class BspQuery;
-        std::vector<vec3> points;
-        // Per node: the ends strictly behind its plane (crossed from a start
-        // in front of it) and those strictly in front (crossed from a start
-        // on or behind it).
-        std::vector<BspEndMask> behind, inFront;
-        // Per node region and end: the four planes through the end and the
-        // sides of the region, facing into the pyramid they bound. Every
-        // start whose segment to the end crosses the plane in the region
-        // lies inside it. `always` where the end lies too near the plane
-        // for the crossing point to be known closely.
-        struct Pyramid {
-            double m[4][3];
-            bool always;
-        };
-        std::vector<Pyramid> pyramids;  // region by region, end by end
-        double reach = 0;               // starts beyond this are never culled
-    };
+    class Ends;
 
     // For starts anywhere in the box from lo to hi: per node, the ends whose
     // segment may hit one of the node's triangles (`mayHit`, one entry per
@@ -91,7 +66,12 @@ public:
         int front, back;           // positions in the node array, -1 for none
         unsigned first, count;     // the node's triangles
         int grid;                  // its grid, -1 to test all its triangles
-        int region;                // where its triangles lie, -1 if unbounded
+        // Where its triangles lie (-1: anywhere): regionCount regions from
+        // `region`, the rectangle of the well-shaped triangles when `whole`,
+        // then `groups` rectangles of separate groups of them (0 when they
+        // form one), then `thin` regions of one thin triangle each.
+        int region, regionCount, groups, thin;
+        bool whole;
         bool leaf;                 // a leaf list: each triangle in its own plane
     };
     struct Triangle {
@@ -107,11 +87,40 @@ public:
         unsigned cells;            // first of nu * nv + 1 cell starts
         unsigned always, alwaysCount;  // triangles tested at every crossing
     };
-    // The rectangle of a node's plane that holds every point its triangles'
-    // inside test can pass at (in the in-plane axes u and v).
+    // A convex part of a node's plane bounded by up to four lines, each a
+    // point, a direction and the unit direction in the plane towards the
+    // inside.
     struct Region {
-        double u[3], v[3], n[3], offset;
-        double u0, u1, v0, v1;
+        int lines;
+        double q[4][3], t[4][3], w[4][3];
+    };
+
+    // The fixed ends of a fan, prepared for this query.
+    class Ends {
+    public:
+        // At most BSP_FAN_MAX_ENDS ends.
+        Ends(const BspQuery &query, const vec3 *ends, int count);
+        int size() const { return int(points.size()); }
+
+    private:
+        friend class BspQuery;
+        std::vector<vec3> points;
+        // Per node: the ends strictly behind its plane (crossed from a start
+        // in front of it) and those strictly in front (crossed from a start
+        // on or behind it).
+        std::vector<BspEndMask> behind, inFront;
+        // Per node region and end: the planes through the end and the
+        // region's sides, facing into the pyramid they bound. Every start
+        // whose segment to the end crosses the node's plane in the region
+        // lies inside it. `always` where the end lies too near the plane
+        // for the crossing point to be known closely.
+        struct Pyramid {
+            double m[4][3];
+            int planes;
+            bool always;
+        };
+        std::vector<Pyramid> pyramids;  // region by region, end by end
+        double reach = 0;               // starts beyond this are never culled
     };
 
 private:
