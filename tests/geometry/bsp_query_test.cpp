@@ -40,6 +40,9 @@ Model degenerateRoom() {
     room.push_back({vec3(-1000, 0, 0), vec3(-1000, 100, 0), vec3(-1000, 300, 0)});  // wall: a line
     room.push_back({vec3(-400, 500, -300), vec3(400, 500, -299.99f), vec3(0, 500, -300)});
     room.push_back({vec3(1000, -300, -800), vec3(1000, 300, -800), vec3(1000, 300, -799.9f)});
+    // Long thin blades standing in the room, one across another's plane.
+    room.push_back({vec3(-400, 0, 0), vec3(400, 0, 0), vec3(0, 10, 0)});
+    room.push_back({vec3(0, -300, -300), vec3(0, -290, 300), vec3(0, -300, 300)});
     return room;
 }
 
@@ -86,11 +89,17 @@ std::vector<Segment> segmentsFor(const Model &model, const vec3 &lo, const vec3 
     std::uniform_int_distribution<size_t> pick(0, awkward.size() - 1);
     std::vector<Segment> segments;
     for (int i = 0; i < count; i++) {
-        switch (i % 5) {
+        switch (i % 6) {
             case 0: segments.push_back({anywhere(), anywhere()}); break;
             case 1: segments.push_back({anywhere(), awkward[pick(random)]}); break;   // ends on a plane
             case 2: segments.push_back({awkward[pick(random)], anywhere()}); break;   // starts on one
             case 3: segments.push_back({awkward[pick(random)], awkward[pick(random)]}); break;
+            case 4: {
+                // Through a corner, an edge or a point a hair off a plane.
+                const vec3 through = awkward[pick(random)], reach = anywhere() * 0.2f;
+                segments.push_back({through + reach, through - reach});
+                break;
+            }
             default: {
                 // Along a plane: both ends a hair off the same triangle's plane.
                 const RoomTriangle &t = model[pick(random) % model.size()];
@@ -154,6 +163,33 @@ TEST_P(BspQueryAgrees, WithTheTreeOnFansOfSegmentsFromOneStart) {
                 ASSERT_EQ(plain.test(i), expected) << "start " << k << " end " << i;
                 ASSERT_EQ(masked.test(i), expected) << "start " << k << " end " << i << " with masks";
             }
+        }
+    }
+}
+
+TEST_P(BspQueryAgrees, WithTheTreeOnFansThroughCornersAndEdges) {
+    // Each fan's segments pass exactly through corners and edge points of
+    // the triangles, where the culling's allowances for rounding matter.
+    const Model model = GetParam().make();
+    const auto built = build(model);
+    std::mt19937 random(7);
+    const std::vector<vec3> awkward = awkwardPoints(model, random);
+    const std::vector<Segment> starts = segmentsFor(model, GetParam().lo, GetParam().hi, 60);
+    std::vector<BspEndMask> mayHit;
+    for (size_t k = 0; k < starts.size(); k++) {
+        const vec3 start = starts[k].start;
+        vec3 ends[100];
+        for (int i = 0; i < 100; i++) {
+            // Corners and edge points only (the first two of every five).
+            const vec3 &through = awkward[(k * 977 + size_t(i) * 5 + size_t(i % 2)) % awkward.size() / 5 * 5 + size_t(i % 2)];
+            ends[i] = start + (through - start) * 2.0f;
+        }
+        const BspQuery::Ends fanEnds(*built->query, ends, 100);
+        built->query->boxMasks(start - vec3(30, 30, 30), start + vec3(30, 30, 30), fanEnds, mayHit);
+        const BspEndMask masked = built->query->blockedEnds(start, fanEnds, mayHit.data());
+        for (int i = 0; i < 100; i++) {
+            ASSERT_EQ(masked.test(i), built->tree.intersects(start, ends[i], nullptr, false, nullptr))
+                << "start " << k << " end " << i;
         }
     }
 }
