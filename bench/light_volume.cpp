@@ -222,7 +222,7 @@ double median(std::vector<double> v) {
 
 void printRow(const char *name, double s, double reference, size_t wrong) {
     std::printf("  %-28s %8.3f s %9.1f M/s", name, s, kSegments / s / 1e6);
-    if (reference > 0) std::printf("   ours %5.2fx faster", s / reference);
+    if (reference > 0) std::printf("   ours %5.2fx as fast", s / reference);
     std::printf("   %s\n", wrong == 0 ? "map identical" : (std::to_string(wrong) + " voxels differ").c_str());
 }
 
