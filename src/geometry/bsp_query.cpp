@@ -7,6 +7,11 @@ namespace {
 
 // Lists up to this long are tested one by one; longer ones get a grid.
 constexpr unsigned kGridFrom = 6;
+// Lists up to this long are split into groups of neighbouring triangles.
+constexpr unsigned kGroupAtMost = 4096;
+// At most this many groups, and thin triangles, get regions of their own
+// (each costs a test per end and block of voxels).
+constexpr size_t kRegionsAtMost = 64;
 
 // Whether p lies over the triangle by the tree's rule:
 // dot(cross(normal, to - from), p - to) >= 0 for each edge.
@@ -176,9 +181,13 @@ void BspQuery::prepareNode(Node &node) {
         }
         return r;
     };
-    bool bounded = true;
+    bool bounded = always.size() <= kRegionsAtMost;
     if (always.size() < node.count) {
         regions.push_back(rectangle(gu0, gu1, gv0, gv1));
+        node.whole = true;
+    }
+    // Grouping compares every pair; very long lists keep one rectangle.
+    if (always.size() < node.count && node.count <= kGroupAtMost) {
         std::vector<unsigned> group(node.count);
         for (unsigned k = 0; k < node.count; k++) group[k] = k;
         const auto find = [&](unsigned k) {
@@ -207,13 +216,13 @@ void BspQuery::prepareNode(Node &node) {
             part.v0 = std::min(part.v0, bounds[k].v0);
             part.v1 = std::max(part.v1, bounds[k].v1);
         }
-        if (parts.size() > 1) {
+        if (parts.size() > 1 && parts.size() <= kRegionsAtMost) {
             for (const Bounds &part : parts) regions.push_back(rectangle(part.u0, part.u1, part.v0, part.v1));
             node.groups = int(parts.size());
         }
-        node.whole = true;
     }
     for (unsigned k : always) {
+        if (!bounded) break;
         const Triangle &t = triangles[k];
         Region r;
         r.lines = 0;
