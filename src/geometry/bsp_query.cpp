@@ -417,10 +417,11 @@ BspQuery::Ends::Ends(const BspQuery &query, const vec3 *ends, int count) {
     // The rounding of the tree's crossing point. With start, end and the
     // triangles within `reach` of the origin, a plane's distance and the
     // denominator of the crossing each come within `error` of their exact
-    // values. Where the end lies at least kFirm + 4 * error from the plane,
-    // every segment that crosses it has a denominator of at least kFirm,
-    // and the crossing point is off by at most `drift`.
-    const double kFirm = 16;
+    // values. For an end at distance s from the plane, every segment that
+    // crosses it has a denominator of at least |s| - 2 * error, and its
+    // crossing point is off by at most the `drift` below: each pyramid is
+    // widened by that much (and a unit more). An end closer to the plane
+    // than kFirm leaves the crossing point unknown: always test.
     double extent = 1024;
     for (const vec3 &p : points) extent = std::max(extent, maxAbs(p));
     for (const Triangle &t : query.triangles) {
@@ -430,45 +431,40 @@ BspQuery::Ends::Ends(const BspQuery &query, const vec3 *ends, int count) {
     const double eps = 1.0 / (1 << 24);
     const double error = 16 * eps * reach;
     const double longest = 2 * std::sqrt(3.0) * reach;
-    const double drift = 2 * error / (kFirm - error) * longest + 8 * eps * reach;
-    const double widen = drift + 1;
+    const double kFirm = 8 * error + 0.5;
 
     pyramids.resize(query.regions.size() * points.size());
-    for (size_t r = 0; r < query.regions.size(); r++) {
-        const Region &g = query.regions[r];
-        for (size_t i = 0; i < points.size(); i++) {
-            Pyramid &py = pyramids[r * points.size() + i];
-            py.planes = g.lines;
+    for (const Node &node : query.nodes) {
+        for (size_t i = 0; i < points.size() && node.region >= 0; i++) {
             const double L[3] = {points[i].x, points[i].y, points[i].z};
-            py.always = false;
-            for (int j = 0; j < g.lines && !py.always; j++) {
-                // The line moved outwards by `widen`; the plane through it and L.
-                double q[3], inner[3];
-                for (int k = 0; k < 3; k++) {
-                    q[k] = g.q[j][k] - widen * g.w[j][k] - L[k];
-                    inner[k] = q[k] + g.w[j][k];
+            const double s = double(node.normal.x) * L[0] + double(node.normal.y) * L[1] +
+                             double(node.normal.z) * L[2] + double(node.offset);
+            const bool always = !(std::fabs(s) >= kFirm);
+            const double drift = always ? 0 : 2 * error / (std::fabs(s) - 4 * error) * longest + 8 * eps * reach;
+            const double widen = drift + 1;
+            for (int r = node.region; r < node.region + node.regionCount; r++) {
+                const Region &g = query.regions[size_t(r)];
+                Pyramid &py = pyramids[size_t(r) * points.size() + i];
+                py.planes = g.lines;
+                py.always = always;
+                for (int j = 0; j < g.lines && !py.always; j++) {
+                    // The line moved outwards by `widen`; the plane through it and L.
+                    double q[3], inner[3];
+                    for (int k = 0; k < 3; k++) {
+                        q[k] = g.q[j][k] - widen * g.w[j][k] - L[k];
+                        inner[k] = q[k] + g.w[j][k];
+                    }
+                    const double *t = g.t[j];
+                    double m[3] = {q[1] * t[2] - q[2] * t[1], q[2] * t[0] - q[0] * t[2], q[0] * t[1] - q[1] * t[0]};
+                    const double len = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
+                    if (!(len > 1e-9)) {
+                        py.always = true;
+                        break;
+                    }
+                    const double side = m[0] * inner[0] + m[1] * inner[1] + m[2] * inner[2];
+                    const double sign = side < 0 ? -1 : 1;
+                    for (int k = 0; k < 3; k++) py.m[j][k] = sign * m[k] / len;
                 }
-                const double *t = g.t[j];
-                double m[3] = {q[1] * t[2] - q[2] * t[1], q[2] * t[0] - q[0] * t[2], q[0] * t[1] - q[1] * t[0]};
-                const double len = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
-                if (!(len > 1e-9)) {
-                    py.always = true;
-                    break;
-                }
-                const double side = m[0] * inner[0] + m[1] * inner[1] + m[2] * inner[2];
-                const double sign = side < 0 ? -1 : 1;
-                for (int k = 0; k < 3; k++) py.m[j][k] = sign * m[k] / len;
-            }
-        }
-    }
-    // Ends too near a node's plane: its crossing points are not known closely.
-    for (size_t n = 0; n < query.nodes.size(); n++) {
-        const Node &node = query.nodes[n];
-        for (int r = node.region; r >= 0 && r < node.region + node.regionCount; r++) {
-            for (size_t i = 0; i < points.size(); i++) {
-                const double s = double(node.normal.x) * points[i].x + double(node.normal.y) * points[i].y +
-                                 double(node.normal.z) * points[i].z + double(node.offset);
-                if (!(std::fabs(s) >= kFirm + 4 * error)) pyramids[size_t(r) * points.size() + i].always = true;
             }
         }
     }
