@@ -167,15 +167,14 @@ bool computeLightVolume(const BspTree &bsp, const vec3 &lightPos, const LightSam
                 }
             }
         }
-        std::vector<BspEndMask> mayHit;
-        query.boxMasks(lo, hi, ends, mayHit);
+        BspQuery::Box box(query, ends, lo, hi);
         k = 0;
         for (int z = 0; z < kBlock; z++) {
             for (int y = 0; y < kBlock; y++) {
                 unsigned char *dst = bytes + size_t(bx * kBlock) +
                                      LIGHT_VOLUME_WIDTH * (size_t(by * kBlock + y) + LIGHT_VOLUME_HEIGHT * size_t(bz * kBlock + z));
                 for (int x = 0; x < kBlock; x++, k++) {
-                    const int blocked = query.blockedEnds(p[k], ends, mayHit.data()).count();
+                    const int blocked = query.blockedEnds(p[k], ends, &box).count();
                     dst[x] = lightVolumeByte(LIGHT_VOLUME_SAMPLES - blocked);
                 }
             }

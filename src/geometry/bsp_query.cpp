@@ -470,46 +470,57 @@ BspQuery::Ends::Ends(const BspQuery &query, const vec3 *ends, int count) {
     }
 }
 
-void BspQuery::boxMasks(const vec3 &lo, const vec3 &hi, const Ends &ends, std::vector<BspEndMask> &mayHit) const {
-    BspEndMask all;
-    for (int i = 0; i < ends.size(); i++) all.set(i);
-    mayHit.assign(nodes.size(), all);
-    if (!(maxAbs(lo) <= ends.reach && maxAbs(hi) <= ends.reach)) return;
-    const double c[3] = {0.5 * (double(lo.x) + hi.x), 0.5 * (double(lo.y) + hi.y), 0.5 * (double(lo.z) + hi.z)};
-    const double h[3] = {0.5 * (double(hi.x) - lo.x), 0.5 * (double(hi.y) - lo.y), 0.5 * (double(hi.z) - lo.z)};
-    const size_t count = size_t(ends.size());
-    for (size_t n = 0; n < nodes.size(); n++) {
-        if (nodes[n].region < 0) continue;
-        const Node &node = nodes[n];
+BspQuery::Box::Box(const BspQuery &query, const Ends &ends, const vec3 &lo, const vec3 &hi) {
+    cull = maxAbs(lo) <= ends.reach && maxAbs(hi) <= ends.reach;
+    const double l[3] = {lo.x, lo.y, lo.z}, u[3] = {hi.x, hi.y, hi.z};
+    for (int k = 0; k < 3; k++) {
+        c[k] = 0.5 * (l[k] + u[k]);
+        h[k] = 0.5 * (u[k] - l[k]);
+    }
+    known.resize(query.nodes.size());
+    may.resize(query.nodes.size());
+}
+
+BspEndMask BspQuery::mayHit(Box &box, const Ends &ends, int index, const BspEndMask &wanted) const {
+    const Node &node = nodes[size_t(index)];
+    if (!box.cull || node.region < 0) return wanted;
+    BspEndMask &known = box.known[size_t(index)], &may = box.may[size_t(index)];
+    const BspEndMask unknown = wanted & ~known;
+    if (unknown.any()) {
+        const size_t count = size_t(ends.size());
         const Ends::Pyramid *py = ends.pyramids.data() + size_t(node.region) * count;
         const auto inside = [&](const Ends::Pyramid &pyramid, const vec3 &L) {
             if (pyramid.always) return true;
-            const double d[3] = {c[0] - L.x, c[1] - L.y, c[2] - L.z};
+            const double d[3] = {box.c[0] - L.x, box.c[1] - L.y, box.c[2] - L.z};
             for (int k = 0; k < pyramid.planes; k++) {
                 const double *m = pyramid.m[k];
-                const double most = m[0] * d[0] + m[1] * d[1] + m[2] * d[2] + std::fabs(m[0]) * h[0] +
-                                    std::fabs(m[1]) * h[1] + std::fabs(m[2]) * h[2];
+                const double most = m[0] * d[0] + m[1] * d[1] + m[2] * d[2] + std::fabs(m[0]) * box.h[0] +
+                                    std::fabs(m[1]) * box.h[1] + std::fabs(m[2]) * box.h[2];
                 if (most < -1e-3) return false;
             }
             return true;
         };
-        BspEndMask may;
         const int thinFirst = (node.whole ? 1 : 0) + node.groups;
-        for (size_t i = 0; i < count; i++) {
-            const vec3 &L = ends.points[i];
-            bool any = false;
-            if (node.whole && inside(py[i], L)) {
-                any = node.groups == 0;
-                for (int part = 1; part <= node.groups && !any; part++) any = inside(py[size_t(part) * count + i], L);
+        for (int w = 0; w < 2; w++) {
+            for (uint64_t bits = unknown.bits[w]; bits != 0; bits &= bits - 1) {
+                const size_t i = size_t(64 * w + __builtin_ctzll(bits));
+                const vec3 &L = ends.points[i];
+                bool any = false;
+                if (node.whole && inside(py[i], L)) {
+                    any = node.groups == 0;
+                    for (int part = 1; part <= node.groups && !any; part++) any = inside(py[size_t(part) * count + i], L);
+                }
+                for (int part = thinFirst; part < node.regionCount && !any; part++)
+                    any = inside(py[size_t(part) * count + i], L);
+                if (any) may.set(int(i));
+                known.set(int(i));
             }
-            for (int part = thinFirst; part < node.regionCount && !any; part++) any = inside(py[size_t(part) * count + i], L);
-            if (any) may.set(int(i));
         }
-        mayHit[n] = may;
     }
+    return wanted & may;
 }
 
-BspEndMask BspQuery::blockedEnds(const vec3 &start, const Ends &ends, const BspEndMask *mayHit) const {
+BspEndMask BspQuery::blockedEnds(const vec3 &start, const Ends &ends, Box *box) const {
     BspEndMask all;
     for (int i = 0; i < ends.size(); i++) all.set(i);
     if (nodes.empty()) return BspEndMask();
@@ -541,7 +552,7 @@ BspEndMask BspQuery::blockedEnds(const vec3 &start, const Ends &ends, const BspE
         BspEndMask crossing = reaching & (startInFront ? ends.behind : ends.inFront)[size_t(entry.node)];
         if (crossing.any()) {
             if (node.count > 0) {
-                const BspEndMask tested = mayHit != nullptr ? crossing & mayHit[entry.node] : crossing;
+                const BspEndMask tested = box != nullptr ? mayHit(*box, ends, entry.node, crossing) : crossing;
                 for (int w = 0; w < 2; w++) {
                     for (uint64_t bits = tested.bits[w]; bits != 0; bits &= bits - 1) {
                         const int i = 64 * w + __builtin_ctzll(bits);
