@@ -15,7 +15,7 @@ namespace {
 constexpr size_t kVoxels = size_t(LIGHT_VOLUME_WIDTH) * LIGHT_VOLUME_HEIGHT * LIGHT_VOLUME_DEPTH;
 
 // The grid is shared out in blocks of kBlock^3 voxels.
-constexpr int kBlock = 8;
+constexpr int kBlock = 4;
 constexpr int kBlocksX = LIGHT_VOLUME_WIDTH / kBlock, kBlocksY = LIGHT_VOLUME_HEIGHT / kBlock,
               kBlocksZ = LIGHT_VOLUME_DEPTH / kBlock;
 static_assert(kBlocksX * kBlock == LIGHT_VOLUME_WIDTH && kBlocksY * kBlock == LIGHT_VOLUME_HEIGHT &&

@@ -159,6 +159,80 @@ void BspQuery::prepareNode(Node &node) {
         gv0 = std::min(gv0, b.v0);
         gv1 = std::max(gv1, b.v1);
     }
+    // A grid, unless it would not help.
+    std::vector<Bounds> tiles;
+    if (node.count > kGridFrom && always.size() < node.count) {
+
+    // About two cells per triangle, shaped like the plane's extent.
+    const double wu = gu1 - gu0 + 2, wv = gv1 - gv0 + 2;
+    const double target = 2.0 * (node.count - always.size());
+    g.nu = int(std::clamp(std::sqrt(target * wu / wv), 1.0, 256.0));
+    g.nv = int(std::clamp(target / g.nu, 1.0, 256.0));
+    g.u0 = float(gu0 - 1);
+    g.v0 = float(gv0 - 1);
+    g.uScale = float(g.nu / wu);
+    g.vScale = float(g.nv / wv);
+
+    const auto cellU = [&](float u) { return std::clamp(int(std::floor((u - g.u0) * g.uScale)), 0, g.nu - 1); };
+    const auto cellV = [&](float v) { return std::clamp(int(std::floor((v - g.v0) * g.vScale)), 0, g.nv - 1); };
+    const size_t cellCount = size_t(g.nu) * size_t(g.nv);
+    std::vector<std::vector<unsigned>> cells(cellCount);
+    for (unsigned k = 0; k < node.count; k++) {
+        if (isAlways[k]) continue;
+        const Bounds &b = bounds[k];
+        const int iu0 = cellU(float(b.u0)), iu1 = cellU(float(b.u1));
+        const int iv0 = cellV(float(b.v0)), iv1 = cellV(float(b.v1));
+        for (int iv = iv0; iv <= iv1; iv++) {
+            for (int iu = iu0; iu <= iu1; iu++) cells[size_t(iv) * g.nu + iu].push_back(node.first + k);
+        }
+    }
+    g.cells = unsigned(cellStarts.size());
+    for (const std::vector<unsigned> &cell : cells) {
+        cellStarts.push_back(unsigned(cellItems.size()));
+        cellItems.insert(cellItems.end(), cell.begin(), cell.end());
+    }
+    cellStarts.push_back(unsigned(cellItems.size()));
+    g.always = unsigned(cellItems.size());
+    g.alwaysCount = unsigned(always.size());
+    cellItems.insert(cellItems.end(), always.begin(), always.end());
+    node.grid = int(grids.size());
+    grids.push_back(g);
+
+    // The grid's occupied cells, merged into runs along u and runs of equal
+    // runs along v: rectangles that together cover every triangle's bounds
+    // (each triangle was entered in every cell its bounds reach), with
+    // openings in a wall left out.
+    struct Open {
+        int a, b, v0;
+    };
+    std::vector<Open> open, next;
+    const double cu = 1.0 / double(g.uScale), cv = 1.0 / double(g.vScale), slack = 0.5;
+    const auto close = [&](const Open &o, int v1) {
+        tiles.push_back({double(g.u0) + o.a * cu - slack, double(g.u0) + (o.b + 1) * cu + slack,
+                         double(g.v0) + o.v0 * cv - slack, double(g.v0) + v1 * cv + slack});
+    };
+    for (int iv = 0; iv <= g.nv; iv++) {
+        next.clear();
+        for (int iu = 0; iv < g.nv && iu < g.nu; iu++) {
+            if (cells[size_t(iv) * g.nu + iu].empty()) continue;
+            int end = iu;
+            while (end + 1 < g.nu && !cells[size_t(iv) * g.nu + end + 1].empty()) end++;
+            Open run = {iu, end, iv};
+            for (const Open &o : open) {
+                if (o.a == iu && o.b == end) run.v0 = o.v0;
+            }
+            next.push_back(run);
+            iu = end;
+        }
+        for (const Open &o : open) {
+            bool continues = false;
+            for (const Open &n : next) continues |= n.a == o.a && n.b == o.b;
+            if (!continues) close(o, iv);
+        }
+        open.swap(next);
+    }
+    }
+
     // Where in the plane a crossing point can pass the inside test of one
     // of the node's triangles: the rectangle of all the well-shaped ones,
     // the rectangle of each group of them when they fall apart (two
@@ -180,6 +254,39 @@ void BspQuery::prepareNode(Node &node) {
             }
         }
         return r;
+    };
+    // The part of the plane within `band` of a triangle's edge tests: a
+    // triangle, or for a thin one the strip or wedge its edges bound. An
+    // edge across the plane or of no length bounds nothing; false when
+    // fewer than two edges bound anything (a point).
+    const auto edgeRegion = [&](const Triangle &t, Region &r) {
+        r.lines = 0;
+        const double N[3] = {n.x, n.y, n.z};
+        const double nn = N[0] * N[0] + N[1] * N[1] + N[2] * N[2];
+        for (int i = 0; i < 3; i++) {
+            double e[3] = {t.edge[i].x, t.edge[i].y, t.edge[i].z};
+            const double len = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+            if (!(len > 1e-12)) continue;
+            for (double &x : e) x /= len;
+            const double kn = e[0] * N[0] + e[1] * N[1] + e[2] * N[2];
+            if (std::fabs(kn) > 0.5) continue;
+            // The line of the plane where this edge's test reaches -band.
+            const double ec = e[0] * t.corner[i].x + e[1] * t.corner[i].y + e[2] * t.corner[i].z - band;
+            const double a = (-double(node.offset) - kn * ec) / (nn - kn * kn), b = ec - a * kn;
+            double w[3], wl = 0;
+            for (int x = 0; x < 3; x++) {
+                r.q[r.lines][x] = a * N[x] + b * e[x];
+                w[x] = e[x] - kn * N[x] / nn;
+                wl += w[x] * w[x];
+            }
+            wl = std::sqrt(wl);
+            r.t[r.lines][0] = N[1] * e[2] - N[2] * e[1];
+            r.t[r.lines][1] = N[2] * e[0] - N[0] * e[2];
+            r.t[r.lines][2] = N[0] * e[1] - N[1] * e[0];
+            for (int x = 0; x < 3; x++) r.w[r.lines][x] = w[x] / wl;
+            r.lines++;
+        }
+        return r.lines >= 2;
     };
     bool bounded = always.size() <= kRegionsAtMost;
     if (always.size() < node.count) {
@@ -216,42 +323,31 @@ void BspQuery::prepareNode(Node &node) {
             part.v0 = std::min(part.v0, bounds[k].v0);
             part.v1 = std::max(part.v1, bounds[k].v1);
         }
-        if (parts.size() > 1 && parts.size() <= kRegionsAtMost) {
+        // The grid's tiles instead when they are finer and few enough.
+        if (tiles.size() > parts.size() && tiles.size() <= kRegionsAtMost) parts = tiles;
+        // Few triangles: each one's own outline, closer than a rectangle.
+        std::vector<Region> outlines;
+        for (unsigned k = 0; k < node.count && node.count <= kGridFrom; k++) {
+            Region r;
+            if (isAlways[k]) continue;
+            if (!edgeRegion(triangles[node.first + k], r)) {
+                outlines.clear();
+                break;
+            }
+            outlines.push_back(r);
+        }
+        if (!outlines.empty()) {
+            regions.insert(regions.end(), outlines.begin(), outlines.end());
+            node.groups = int(outlines.size());
+        } else if (parts.size() > 1 && parts.size() <= kRegionsAtMost) {
             for (const Bounds &part : parts) regions.push_back(rectangle(part.u0, part.u1, part.v0, part.v1));
             node.groups = int(parts.size());
         }
     }
     for (unsigned k : always) {
         if (!bounded) break;
-        const Triangle &t = triangles[k];
         Region r;
-        r.lines = 0;
-        const double N[3] = {n.x, n.y, n.z};
-        const double nn = N[0] * N[0] + N[1] * N[1] + N[2] * N[2];
-        for (int i = 0; i < 3; i++) {
-            double e[3] = {t.edge[i].x, t.edge[i].y, t.edge[i].z};
-            const double len = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
-            if (!(len > 1e-12)) continue;
-            for (double &x : e) x /= len;
-            const double kn = e[0] * N[0] + e[1] * N[1] + e[2] * N[2];
-            if (std::fabs(kn) > 0.5) continue;  // an edge across the plane bounds nothing in it
-            // The line of the plane where this edge's test reaches -band.
-            const double ec = e[0] * t.corner[i].x + e[1] * t.corner[i].y + e[2] * t.corner[i].z - band;
-            const double a = (-double(node.offset) - kn * ec) / (nn - kn * kn), b = ec - a * kn;
-            double w[3], wl = 0;
-            for (int x = 0; x < 3; x++) {
-                r.q[r.lines][x] = a * N[x] + b * e[x];
-                w[x] = e[x] - kn * N[x] / nn;
-                wl += w[x] * w[x];
-            }
-            wl = std::sqrt(wl);
-            r.t[r.lines][0] = N[1] * e[2] - N[2] * e[1];
-            r.t[r.lines][1] = N[2] * e[0] - N[0] * e[2];
-            r.t[r.lines][2] = N[0] * e[1] - N[1] * e[0];
-            for (int x = 0; x < 3; x++) r.w[r.lines][x] = w[x] / wl;
-            r.lines++;
-        }
-        if (r.lines < 2) {
+        if (!edgeRegion(triangles[k], r)) {
             bounded = false;
             break;
         }
@@ -267,43 +363,6 @@ void BspQuery::prepareNode(Node &node) {
         node.groups = node.thin = 0;
     }
 
-    // Nothing a grid would help with.
-    if (node.count <= kGridFrom || always.size() == node.count) return;
-
-    // About two cells per triangle, shaped like the plane's extent.
-    const double wu = gu1 - gu0 + 2, wv = gv1 - gv0 + 2;
-    const double target = 2.0 * (node.count - always.size());
-    g.nu = int(std::clamp(std::sqrt(target * wu / wv), 1.0, 256.0));
-    g.nv = int(std::clamp(target / g.nu, 1.0, 256.0));
-    g.u0 = float(gu0 - 1);
-    g.v0 = float(gv0 - 1);
-    g.uScale = float(g.nu / wu);
-    g.vScale = float(g.nv / wv);
-
-    const auto cellU = [&](float u) { return std::clamp(int(std::floor((u - g.u0) * g.uScale)), 0, g.nu - 1); };
-    const auto cellV = [&](float v) { return std::clamp(int(std::floor((v - g.v0) * g.vScale)), 0, g.nv - 1); };
-    const size_t cellCount = size_t(g.nu) * size_t(g.nv);
-    std::vector<std::vector<unsigned>> cells(cellCount);
-    for (unsigned k = 0; k < node.count; k++) {
-        if (isAlways[k]) continue;
-        const Bounds &b = bounds[k];
-        const int iu0 = cellU(float(b.u0)), iu1 = cellU(float(b.u1));
-        const int iv0 = cellV(float(b.v0)), iv1 = cellV(float(b.v1));
-        for (int iv = iv0; iv <= iv1; iv++) {
-            for (int iu = iu0; iu <= iu1; iu++) cells[size_t(iv) * g.nu + iu].push_back(node.first + k);
-        }
-    }
-    g.cells = unsigned(cellStarts.size());
-    for (const std::vector<unsigned> &cell : cells) {
-        cellStarts.push_back(unsigned(cellItems.size()));
-        cellItems.insert(cellItems.end(), cell.begin(), cell.end());
-    }
-    cellStarts.push_back(unsigned(cellItems.size()));
-    g.always = unsigned(cellItems.size());
-    g.alwaysCount = unsigned(always.size());
-    cellItems.insert(cellItems.end(), always.begin(), always.end());
-    node.grid = int(grids.size());
-    grids.push_back(g);
 }
 
 bool BspQuery::crossedHit(const Node &node, float s0, const vec3 &start, const vec3 &end) const {
