@@ -486,10 +486,13 @@ BspQuery::Ends::Ends(const BspQuery &query, const vec3 *ends, int count) {
     for (const Triangle &t : query.triangles) {
         for (const vec3 &c : t.corner) extent = std::max(extent, maxAbs(c));
     }
-    reach = 2 * extent;
+    // Starts a little beyond the room (voxel centres pushed out of walls).
+    reach = 1.25 * extent;
+    double farthestEnd = 0;
+    for (const vec3 &p : points) farthestEnd = std::max(farthestEnd, double(length(p)));
     const double eps = 1.0 / (1 << 24);
     const double error = 16 * eps * reach;
-    const double longest = 2 * std::sqrt(3.0) * reach;
+    const double longest = std::sqrt(3.0) * reach + farthestEnd;
     const double kFirm = 8 * error + 0.5;
 
     pyramids.resize(query.regions.size() * points.size());
