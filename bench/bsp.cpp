@@ -208,6 +208,7 @@ struct ChildBuild {
     double seconds = 0;
     double peakMegabytes = 0;   // the child's peak resident size
     double buildMegabytes = 0;  // its growth during the build
+    double cpuSeconds = 0;      // the child's processor time, filling the tree included
     BspStatistics statistics;
 };
 
@@ -253,6 +254,8 @@ ChildBuild buildInChild(const std::vector<RoomTriangle> &model, int split, int b
     rusage usage;
     wait4(child, &status, 0, &usage);
     result.peakMegabytes = double(usage.ru_maxrss) / 1024;
+    result.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                        double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     result.finished = reported && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (result.finished) {
         result.seconds = report.seconds;
@@ -277,6 +280,7 @@ void runChildBuilds(benchmark::State &state, const std::vector<RoomTriangle> &mo
     setTriangleCount(state, model.size());
     state.counters["peakMB"] = last.peakMegabytes;
     state.counters["buildMB"] = last.buildMegabytes;
+    state.counters["cpuSeconds"] = last.cpuSeconds;
     state.counters["nodes"] = last.statistics.nodes;
     state.counters["depth"] = last.statistics.depth;
     state.counters["leaves"] = last.statistics.leaves;

@@ -77,11 +77,15 @@ struct BspBuildLimits {
     unsigned int sampledCandidates = 32;
     // Past this many plane tests in all, or at this depth, a list of several
     // triangles is kept unsplit as a leaf list (tested triangle by triangle,
-    // answers unchanged). It bounds the time on models that no plane divides
-    // well (a closed convex body, where each split peels off one triangle)
-    // and the depth of the trees the queries walk.
-    uint64_t planeTests = 700000000;
-    unsigned int depth = 1000;
+    // answers unchanged). They bound the time on models that no plane
+    // divides well (a closed convex body, where each split peels off one
+    // triangle, or parallel walls without a balance cost, where each node
+    // costs a pass over the rest) and the depth of the trees the queries
+    // and the node destructor walk by recursion. Rooms are some 10 to 20
+    // nodes deep; a closed convex body of 960 triangles is 512 deep and
+    // still built whole.
+    uint64_t planeTests = 600000000;
+    unsigned int depth = 600;
 };
 
 namespace bsp_detail {
