@@ -59,6 +59,38 @@ private:
     std::unique_ptr<float[]> values;  // column by column, each `count` long
 };
 
+// Where a triangle lies against a plane, as two bits: 1 when a corner is in
+// front, 2 when one is behind.
+enum Side : uint8_t { SIDE_PLANAR = 0, SIDE_FRONT = 1, SIDE_BACK = 2, SIDE_SPANNING = 3 };
+
+// One plane against the triangles of a table from a given row: a corner is
+// in front when dot(normal, corner) + offset > BSP_PLANE_TOLERANCE and
+// behind when it is < -BSP_PLANE_TOLERANCE. NaN distances (a degenerate
+// candidate's plane) count as neither, so such a plane sees every triangle
+// as lying in it. Inlined into straight loops the compiler vectorises.
+class PlaneAgainstRows {
+public:
+    PlaneAgainstRows(const CornerTable &table, size_t begin, const Plane &p)
+        : nx(p.normal.x), ny(p.normal.y), nz(p.normal.z), offset(p.offset),
+          x0(table.column(0, 0) + begin), y0(table.column(0, 1) + begin), z0(table.column(0, 2) + begin),
+          x1(table.column(1, 0) + begin), y1(table.column(1, 1) + begin), z1(table.column(1, 2) + begin),
+          x2(table.column(2, 0) + begin), y2(table.column(2, 1) + begin), z2(table.column(2, 2) + begin) {}
+    // The side bits of the triangle t rows on.
+    int side(size_t t) const {
+        const float tolerance = BSP_PLANE_TOLERANCE;
+        const float s0 = nx * x0[t] + ny * y0[t] + nz * z0[t] + offset;
+        const float s1 = nx * x1[t] + ny * y1[t] + nz * z1[t] + offset;
+        const float s2 = nx * x2[t] + ny * y2[t] + nz * z2[t] + offset;
+        const int f = (s0 > tolerance) | (s1 > tolerance) | (s2 > tolerance);
+        const int b = (s0 < -tolerance) | (s1 < -tolerance) | (s2 < -tolerance);
+        return f | (b << 1);
+    }
+
+private:
+    const float nx, ny, nz, offset;
+    const float *const x0, *const y0, *const z0, *const x1, *const y1, *const z1, *const x2, *const y2, *const z2;
+};
+
 // How many triangles of a run span a plane, and how many lie only in front
 // or only behind; the rest lie in it.
 struct SideCounts {
@@ -68,25 +100,14 @@ struct SideCounts {
 // Triangles tested against a candidate between two checks of its bound.
 constexpr size_t kRun = 16;
 
-// Counts the sides of `length` triangles from `begin` against p: a corner
-// is in front when dot(normal, corner) + offset > BSP_PLANE_TOLERANCE and
-// behind when it is < -BSP_PLANE_TOLERANCE. NaN distances (a degenerate
-// candidate's plane) count as neither, so such a plane sees every triangle
-// as lying in it.
+// Counts the sides of `length` triangles from `begin` against p.
 template <size_t length>
 inline void countRun(const CornerTable &table, size_t begin, const Plane &p, SideCounts &counts) {
-    const float nx = p.normal.x, ny = p.normal.y, nz = p.normal.z, offset = p.offset;
-    const float *x0 = table.column(0, 0) + begin, *y0 = table.column(0, 1) + begin, *z0 = table.column(0, 2) + begin;
-    const float *x1 = table.column(1, 0) + begin, *y1 = table.column(1, 1) + begin, *z1 = table.column(1, 2) + begin;
-    const float *x2 = table.column(2, 0) + begin, *y2 = table.column(2, 1) + begin, *z2 = table.column(2, 2) + begin;
-    const float tolerance = BSP_PLANE_TOLERANCE;
+    const PlaneAgainstRows rows(table, begin, p);
     int spanning = 0, front = 0, back = 0;
     for (size_t t = 0; t < length; t++) {
-        const float s0 = nx * x0[t] + ny * y0[t] + nz * z0[t] + offset;
-        const float s1 = nx * x1[t] + ny * y1[t] + nz * z1[t] + offset;
-        const float s2 = nx * x2[t] + ny * y2[t] + nz * z2[t] + offset;
-        const int f = (s0 > tolerance) | (s1 > tolerance) | (s2 > tolerance);
-        const int b = (s0 < -tolerance) | (s1 < -tolerance) | (s2 < -tolerance);
+        const int side = rows.side(t);
+        const int f = side & 1, b = side >> 1;
         spanning += f & b;
         front += f & ~b;
         back += b & ~f;
@@ -96,24 +117,11 @@ inline void countRun(const CornerTable &table, size_t begin, const Plane &p, Sid
     counts.back += back;
 }
 
-// Where each triangle lies against p, by the same distances.
-enum Side : uint8_t { SIDE_PLANAR = 0, SIDE_FRONT = 1, SIDE_BACK = 2, SIDE_SPANNING = 3 };
-
+// The sides of `length` triangles from `begin` against p.
 template <size_t length>
 inline void sidesOfRun(const CornerTable &table, size_t begin, const Plane &p, uint8_t *sides) {
-    const float nx = p.normal.x, ny = p.normal.y, nz = p.normal.z, offset = p.offset;
-    const float *x0 = table.column(0, 0) + begin, *y0 = table.column(0, 1) + begin, *z0 = table.column(0, 2) + begin;
-    const float *x1 = table.column(1, 0) + begin, *y1 = table.column(1, 1) + begin, *z1 = table.column(1, 2) + begin;
-    const float *x2 = table.column(2, 0) + begin, *y2 = table.column(2, 1) + begin, *z2 = table.column(2, 2) + begin;
-    const float tolerance = BSP_PLANE_TOLERANCE;
-    for (size_t t = 0; t < length; t++) {
-        const float s0 = nx * x0[t] + ny * y0[t] + nz * z0[t] + offset;
-        const float s1 = nx * x1[t] + ny * y1[t] + nz * z1[t] + offset;
-        const float s2 = nx * x2[t] + ny * y2[t] + nz * z2[t] + offset;
-        const int f = (s0 > tolerance) | (s1 > tolerance) | (s2 > tolerance);
-        const int b = (s0 < -tolerance) | (s1 < -tolerance) | (s2 < -tolerance);
-        sides[t] = uint8_t(f | (b << 1));
-    }
+    const PlaneAgainstRows rows(table, begin, p);
+    for (size_t t = 0; t < length; t++) sides[t] = uint8_t(rows.side(t));
 }
 
 void sidesOf(const CornerTable &table, const Plane &p, uint8_t *sides) {
