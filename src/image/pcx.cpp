@@ -11,6 +11,7 @@
 #include "image/image.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 using namespace imagefile;
@@ -19,6 +20,17 @@ namespace {
 
 const size_t kHeaderSize = 128;
 const size_t kPaletteSize = 768;
+
+// Spare bytes after a decoded plane row: the decoder stores whole words of
+// literals and of short runs, and a run (at most 63 bytes) may pass the
+// row's end before its rest is carried over to the next row.
+const size_t kLineSlack = 64;
+
+inline uint64_t load64(const uint8_t *p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
 
 // The run-length stream, decoded one plane row at a time. A run carries
 // over into the next row; a run with a count of 0 yields nothing.
@@ -29,17 +41,40 @@ struct RunDecoder {
     uint8_t value = 0;
     size_t left = 0;  // bytes of the current run still to give
 
-    // Fills `line` with the next n decoded bytes; false when the data ends first.
+    // Fills `line` (n bytes and kLineSlack spare ones after them) with the
+    // next n decoded bytes; false when the data ends first.
     bool fill(uint8_t *line, size_t n) {
-        size_t o = 0;
-        while (o < n) {
-            if (left > 0) {
-                size_t m = left < n - o ? left : n - o;
-                std::memset(line + o, value, m);
-                o += m;
-                left -= m;
+        size_t o = left < n ? left : n;
+        std::memset(line, value, o);
+        left -= o;
+        // While nine bytes of data remain: eight literals (bytes below 192)
+        // in a row are copied as one word, a run of up to 16 bytes is
+        // stored as two words. Every step is chosen by a branch, never by
+        // arithmetic on the data, so the processor can run ahead.
+        while (o < n && size - at >= 9) {
+            const uint64_t word = load64(in + at);
+            if ((word & (word << 1) & 0x8080808080808080ull) == 0 && n - o >= 8) {
+                std::memcpy(line + o, &word, 8);
+                o += 8;
+                at += 8;
                 continue;
             }
+            const uint8_t b = in[at];
+            if (b < 192) {
+                line[o++] = b;
+                at++;
+                continue;
+            }
+            const uint8_t count = b & 63, v = in[at + 1];
+            at += 2;
+            const uint64_t pattern = v * 0x0101010101010101ull;
+            std::memcpy(line + o, &pattern, 8);
+            std::memcpy(line + o + 8, &pattern, 8);
+            if (count > 16) std::memset(line + o + 16, v, count - 16);
+            o += count;
+        }
+        // The last bytes of the data, one at a time.
+        while (o < n) {
             if (at >= size) return false;
             uint8_t b = in[at++];
             if (b < 192) {
@@ -48,7 +83,14 @@ struct RunDecoder {
             }
             if (at >= size) return false;
             value = in[at++];
-            left = b & 63;
+            size_t count = b & 63;
+            std::memset(line + o, value, count);
+            o += count;
+        }
+        // A run that went past the row gives the rest to the next one.
+        if (o > n) {
+            value = line[n];
+            left = o - n;
         }
         return true;
     }
@@ -83,9 +125,9 @@ size_t encodeRow(const uint8_t *row, size_t n, size_t step, uint8_t *out) {
 
 bool Image::loadPCX(const char *filename, bool useRGBA, bool allocMipMaps) {
     clear();
-    std::vector<uint8_t> file;
-    if (!readWholeFile(filename, file) || file.size() < kHeaderSize) return false;
-    const uint8_t *h = file.data();
+    InputFile in;
+    uint8_t h[kHeaderSize];
+    if (!in.open(filename) || !in.read(0, kHeaderSize, h)) return false;
     unsigned bitsPerPlane = h[3];
     unsigned xMin = get16(h + 4), yMin = get16(h + 6), xMax = get16(h + 8), yMax = get16(h + 10);
     unsigned planes = h[65];
@@ -97,12 +139,9 @@ bool Image::loadPCX(const char *filename, bool useRGBA, bool allocMipMaps) {
     if (!acceptableSize(w, ht)) return false;
 
     const int planeRows = bits == 8 ? 1 : 3;
-    const uint8_t *data = file.data() + kHeaderSize;
-    size_t available = file.size() - kHeaderSize;
-    const uint8_t *palette = nullptr;
+    size_t available = size_t(in.size() - kHeaderSize);
     if (bits == 8) {
         if (available < kPaletteSize) return false;
-        palette = file.data() + file.size() - kPaletteSize;
         available -= kPaletteSize;
     }
     size_t lineBytes = bytesPerLine >= w ? bytesPerLine : size_t(w);
@@ -111,34 +150,47 @@ bool Image::loadPCX(const char *filename, bool useRGBA, bool allocMipMaps) {
     uint64_t needed = uint64_t(lineBytes) * planeRows * ht;
     if (needed / 63 > available / 2 + 1) return false;
 
+    // The run-length data (and the palette after it) in one read.
+    const size_t rest = size_t(in.size() - kHeaderSize);
+    std::unique_ptr<uint8_t[]> file(new uint8_t[rest > 0 ? rest : 1]);
+    if (!in.read(kHeaderSize, rest, file.get())) return false;
+    in.close();
+    const uint8_t *palette = bits == 8 ? file.get() + rest - kPaletteSize : nullptr;
+
     if (!allocatePixels(int(w), int(ht), FORMAT_RGB8, allocMipMaps)) return false;
 
-    // Each plane row is decoded into `line` (padding included), then its
+    // Each plane row is decoded into a line (padding included), then its
     // picture bytes go to their channel: red to byte 0 when useRGBA is true
     // and to byte 2 when it is false, blue the other way.
-    RunDecoder decoder{data, available};
-    std::vector<uint8_t> line(lineBytes);
-    const int red = useRGBA ? 0 : 2, blue = useRGBA ? 2 : 0;
-    const int channelOfPlane[3] = {red, 1, blue};
+    RunDecoder decoder{file.get(), available};
+    const size_t linePitch = lineBytes + kLineSlack;
+    std::vector<uint8_t> lines(3 * linePitch);
+    uint8_t *line[3] = {lines.data(), lines.data() + linePitch, lines.data() + 2 * linePitch};
+    uint32_t colours[256];
+    if (palette != nullptr) {
+        for (int k = 0; k < 256; k++) {
+            const uint8_t *e = palette + 3 * k;
+            colours[k] = useRGBA ? (e[0] | e[1] << 8 | e[2] << 16) : (e[2] | e[1] << 8 | e[0] << 16);
+        }
+    }
     for (int y = 0; y < height; y++) {
         unsigned char *row = pixels + size_t(y) * width * 3;
         for (int p = 0; p < planeRows; p++) {
-            if (!decoder.fill(line.data(), lineBytes)) {
+            if (!decoder.fill(line[p], lineBytes)) {
                 clear();
                 return false;
             }
-            if (palette != nullptr) {
-                unsigned char *dst = row;
-                for (int x = 0; x < width; x++, dst += 3) {
-                    const uint8_t *e = palette + line[x] * 3;
-                    dst[red] = e[0];
-                    dst[1] = e[1];
-                    dst[blue] = e[2];
-                }
-            } else {
-                unsigned char *dst = row + channelOfPlane[p];
-                for (int x = 0; x < width; x++, dst += 3) *dst = line[x];
-            }
+        }
+        if (palette != nullptr) {
+            // Four bytes stored for each pixel, the fourth overwritten by
+            // the next one; the last pixel is stored as three.
+            unsigned char *dst = row;
+            for (int x = 0; x + 1 < width; x++, dst += 3) std::memcpy(dst, &colours[line[0][x]], 4);
+            std::memcpy(dst, &colours[line[0][width - 1]], 3);
+        } else if (useRGBA) {
+            weavePlanes(row, line[0], line[1], line[2], size_t(width));
+        } else {
+            weavePlanes(row, line[2], line[1], line[0], size_t(width));
         }
     }
     return true;
