@@ -89,7 +89,8 @@ std::vector<uint8_t> tgaPackets(std::mt19937 &random, size_t pixels, size_t pixe
 std::vector<Generated> generatedFiles() {
     std::vector<Generated> files;
     std::mt19937 random(20261221);
-    const int sizes[][2] = {{1, 1}, {2, 2}, {3, 1}, {5, 3}, {17, 2}, {67, 33}, {64, 4}};
+    // The last two take several reads of the readers' largest piece.
+    const int sizes[][2] = {{1, 1}, {2, 2}, {3, 1}, {5, 3}, {17, 2}, {67, 33}, {64, 4}, {601, 157}, {600, 300}};
     for (const auto &size : sizes) {
         const int w = size[0], h = size[1];
         const std::string dims = "-" + std::to_string(w) + "x" + std::to_string(h);
