@@ -21,10 +21,19 @@ namespace {
 const size_t kHeaderSize = 128;
 const size_t kPaletteSize = 768;
 
-// Spare bytes after a decoded plane row: the decoder stores whole words of
-// literals and of short runs, and a run (at most 63 bytes) may pass the
-// row's end before its rest is carried over to the next row.
-const size_t kLineSlack = 64;
+// Spare bytes after a decoded plane row: the decoder stores literals in
+// pieces of 16 and short runs as two words, and a run (at most 63 bytes)
+// may pass the row's end before its rest is carried over to the next row.
+const size_t kLineSlack = 128;
+
+// Bytes of run-length data looked at together.
+const size_t kWindow = 64;
+
+// Copies n bytes (at most kWindow) in pieces of 16; up to 15 bytes past the
+// end of both are read or written, which the callers leave room for.
+inline void copyShort(uint8_t *dst, const uint8_t *src, size_t n) {
+    for (size_t i = 0; i < n; i += 16) std::memcpy(dst + i, src + i, 16);
+}
 
 inline uint64_t load64(const uint8_t *p) {
     uint64_t v;
@@ -34,12 +43,88 @@ inline uint64_t load64(const uint8_t *p) {
 
 // The run-length stream, decoded one plane row at a time. A run carries
 // over into the next row; a run with a count of 0 yields nothing.
+// The data is read from the file a piece of about kReadChunk bytes at a
+// time as decoding goes on, so that it is still in the cache when decoded.
 struct RunDecoder {
-    const uint8_t *in;
-    size_t size;
-    size_t at = 0;
+    InputFile &file;
+    uint64_t next;       // file offset of the data not yet read
+    uint64_t unread;     // bytes of data not yet read
+    std::vector<uint8_t> buffer = std::vector<uint8_t>(kReadChunk);
+    const uint8_t *in = buffer.data();
+    size_t size = 0;     // bytes in the buffer
+    size_t at = 0;       // position of the next token in the buffer
     uint8_t value = 0;
-    size_t left = 0;  // bytes of the current run still to give
+    size_t left = 0;     // bytes of the current run still to give
+
+    // Keeps the bytes not yet decoded and reads more after them. A read
+    // that fails ends the data there.
+    void refill() {
+        if (unread == 0) return;
+        std::memmove(buffer.data(), buffer.data() + at, size - at);
+        size -= at;
+        at = 0;
+        size_t n = buffer.size() - size;
+        if (n > unread) n = size_t(unread);
+        if (!file.read(next, n, buffer.data() + size)) {
+            unread = 0;
+            return;
+        }
+        size += n;
+        next += n;
+        unread -= n;
+    }
+
+    // Decodes from the 64 bytes of data at `at` (a token start) into `line`
+    // from `o` on, until the window's tokens are used or the row is full;
+    // returns the new `o` (above n when a run passed the row's end). The
+    // run bytes of the window are found at once as a bit mask (a byte of
+    // 192 or more that is not the value of the run before it), so that the
+    // loop only visits runs; the literals between two runs are copied as
+    // one piece. Needs 80 bytes of data from `at` on.
+    size_t fillFromWindow(uint8_t *line, size_t n, size_t o) {
+        const uint64_t even = 0x5555555555555555ull;
+        uint64_t high = 0;
+        for (int k = 0; k < 8; k++) {
+            const uint64_t w = load64(in + at + 8 * k);
+            high |= ((((w & (w << 1)) >> 7) & 0x0101010101010101ull) * 0x0102040810204080ull) >> 56 << (8 * k);
+        }
+        // In a stretch of bytes of 192 or more the run bytes and their
+        // values alternate, starting with a run byte: the run bytes are the
+        // stretch's bytes at an even distance from its start.
+        const uint64_t starts = high & ~(high << 1);
+        const uint64_t evenStretches = high & ~(high + (starts & even));
+        uint64_t runs = (evenStretches & even) | (high & ~evenStretches & ~even);
+
+        const uint8_t *window = in + at;
+        size_t from = 0;  // window offset of the next token
+        for (;;) {
+            const size_t run = runs == 0 ? kWindow : size_t(__builtin_ctzll(runs));
+            size_t literals = run > from ? run - from : 0;
+            if (literals >= n - o) {
+                copyShort(line + o, window + from, n - o);
+                at += from + (n - o);
+                return n;
+            }
+            copyShort(line + o, window + from, literals);
+            o += literals;
+            if (runs == 0) {
+                at += from > kWindow ? from : kWindow;  // past the value of a run byte at the window's end
+                return o;
+            }
+            runs &= runs - 1;
+            const uint8_t count = window[run] & 63, v = window[run + 1];
+            const uint64_t pattern = v * 0x0101010101010101ull;
+            std::memcpy(line + o, &pattern, 8);
+            std::memcpy(line + o + 8, &pattern, 8);
+            if (count > 16) std::memset(line + o + 16, v, count - 16);
+            o += count;
+            from = run + 2;
+            if (o >= n) {
+                at += from;
+                return o;
+            }
+        }
+    }
 
     // Fills `line` (n bytes and kLineSlack spare ones after them) with the
     // next n decoded bytes; false when the data ends first.
@@ -47,34 +132,13 @@ struct RunDecoder {
         size_t o = left < n ? left : n;
         std::memset(line, value, o);
         left -= o;
-        // While nine bytes of data remain: eight literals (bytes below 192)
-        // in a row are copied as one word, a run of up to 16 bytes is
-        // stored as two words. Every step is chosen by a branch, never by
-        // arithmetic on the data, so the processor can run ahead.
-        while (o < n && size - at >= 9) {
-            const uint64_t word = load64(in + at);
-            if ((word & (word << 1) & 0x8080808080808080ull) == 0 && n - o >= 8) {
-                std::memcpy(line + o, &word, 8);
-                o += 8;
-                at += 8;
-                continue;
-            }
-            const uint8_t b = in[at];
-            if (b < 192) {
-                line[o++] = b;
-                at++;
-                continue;
-            }
-            const uint8_t count = b & 63, v = in[at + 1];
-            at += 2;
-            const uint64_t pattern = v * 0x0101010101010101ull;
-            std::memcpy(line + o, &pattern, 8);
-            std::memcpy(line + o + 8, &pattern, 8);
-            if (count > 16) std::memset(line + o + 16, v, count - 16);
-            o += count;
-        }
-        // The last bytes of the data, one at a time.
         while (o < n) {
+            if (size - at < kWindow + 16) refill();
+            if (size - at >= kWindow + 16) {
+                o = fillFromWindow(line, n, o);
+                continue;
+            }
+            // The last bytes of the data, one at a time.
             if (at >= size) return false;
             uint8_t b = in[at++];
             if (b < 192) {
@@ -150,24 +214,20 @@ bool Image::loadPCX(const char *filename, bool useRGBA, bool allocMipMaps) {
     uint64_t needed = uint64_t(lineBytes) * planeRows * ht;
     if (needed / 63 > available / 2 + 1) return false;
 
-    // The run-length data (and the palette after it) in one read.
-    const size_t rest = size_t(in.size() - kHeaderSize);
-    std::unique_ptr<uint8_t[]> file(new uint8_t[rest > 0 ? rest : 1]);
-    if (!in.read(kHeaderSize, rest, file.get())) return false;
-    in.close();
-    const uint8_t *palette = bits == 8 ? file.get() + rest - kPaletteSize : nullptr;
+    uint8_t palette[kPaletteSize];
+    if (bits == 8 && !in.read(in.size() - kPaletteSize, kPaletteSize, palette)) return false;
 
     if (!allocatePixels(int(w), int(ht), FORMAT_RGB8, allocMipMaps)) return false;
 
     // Each plane row is decoded into a line (padding included), then its
     // picture bytes go to their channel: red to byte 0 when useRGBA is true
     // and to byte 2 when it is false, blue the other way.
-    RunDecoder decoder{file.get(), available};
+    RunDecoder decoder{in, kHeaderSize, available};
     const size_t linePitch = lineBytes + kLineSlack;
     std::vector<uint8_t> lines(3 * linePitch);
     uint8_t *line[3] = {lines.data(), lines.data() + linePitch, lines.data() + 2 * linePitch};
     uint32_t colours[256];
-    if (palette != nullptr) {
+    if (bits == 8) {
         for (int k = 0; k < 256; k++) {
             const uint8_t *e = palette + 3 * k;
             colours[k] = useRGBA ? (e[0] | e[1] << 8 | e[2] << 16) : (e[2] | e[1] << 8 | e[0] << 16);
@@ -181,7 +241,7 @@ bool Image::loadPCX(const char *filename, bool useRGBA, bool allocMipMaps) {
                 return false;
             }
         }
-        if (palette != nullptr) {
+        if (bits == 8) {
             // Four bytes stored for each pixel, the fourth overwritten by
             // the next one; the last pixel is stored as three.
             unsigned char *dst = row;
