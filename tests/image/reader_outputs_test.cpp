@@ -195,7 +195,7 @@ std::map<std::string, std::string> currentOutcomes(const std::string &scratch) {
 
 }  // namespace
 
-class ReaderOutputs : public ScratchDir {};
+class ReaderOutputs : public ScratchDirTest {};
 
 TEST_F(ReaderOutputs, EveryCorpusFileReadsAsRecorded) {
     std::map<std::string, std::string> now = currentOutcomes(path("file"));
