@@ -22,6 +22,13 @@ function(tarvo_library name)
   endif()
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/src/demo/main\\.cpp$")
+  # One file per operating system for the services that differ between
+  # them: NAME_posix.cpp everywhere but Windows, NAME_win32.cpp on Windows.
+  if(WIN32)
+    list(FILTER sources EXCLUDE REGEX "_posix\\.cpp$")
+  else()
+    list(FILTER sources EXCLUDE REGEX "_win32\\.cpp$")
+  endif()
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
