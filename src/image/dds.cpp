@@ -9,7 +9,7 @@
 // level count beyond the chain, sizes that overflow or lie far beyond the
 // file's length) is refused. A file that is merely short still loads, with
 // the missing bytes zero.
-#include "image/atomic_file.h"
+#include "utilities/file_system.h"
 #include "image/image.h"
 
 #include <cstdio>
@@ -299,7 +299,7 @@ static bool finishImageLoad(bool ok, bool useRGBA, unsigned char *newPixels, int
 }
 
 bool Image::loadDDS(const char *filename, bool useRGBA, bool allocMipMaps) {
-    std::FILE *file = std::fopen(filename, "rb");
+    std::FILE *file = files::openForReading(filename);
     if (file == nullptr) return false;
     DdsSource source(file);
     unsigned char *newPixels = nullptr;
@@ -358,7 +358,7 @@ static bool finishVolumeLoad(bool ok, unsigned char *newPixels, int w, int h, in
 }
 
 bool Image3D::loadDDS(const char *filename, bool useRGBA) {
-    std::FILE *file = std::fopen(filename, "rb");
+    std::FILE *file = files::openForReading(filename);
     if (file == nullptr) return false;
     DdsSource source(file);
     unsigned char *newPixels = nullptr;

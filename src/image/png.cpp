@@ -8,7 +8,7 @@
 // and everything it must release lives in a state record of its caller.
 // Colour is stored red first when useRGBA is true and blue first when it is
 // false, as every other reader does.
-#include "image/atomic_file.h"
+#include "utilities/file_system.h"
 #include "image/file_common.h"
 #include "image/image.h"
 
@@ -133,7 +133,7 @@ bool Image::loadPNG(const char *filename, bool useRGBA, bool allocMipMaps) {
     clear();
     if (filename == nullptr) return false;
     ReadState s;
-    s.file = std::fopen(filename, "rb");
+    s.file = files::openForReading(filename);
     if (s.file == nullptr) return false;
     long fileSize = streamSize(s.file);
     png_byte signature[8];
