@@ -7,8 +7,9 @@
 //
 // Rule: a header that cannot describe the file (zero or negative sizes, a
 // level count beyond the chain, sizes that overflow or lie far beyond the
-// file's length) is refused. A file that is merely short still loads, with
-// the missing bytes zero.
+// file's length) is refused, and so is a file that ends before its level 0
+// is complete, as with every other reader. Later levels missing from a file
+// that is otherwise whole are zero (loadImage rebuilds plain ones).
 #include "utilities/file_system.h"
 #include "image/image.h"
 
@@ -152,12 +153,18 @@ int chainLength(uint32_t w, uint32_t h, uint32_t d) {
 bool validDimension(uint32_t value) { return value >= 1 && value <= 0x7fffffffu; }
 
 // Allocates `allocSize` bytes, reads up to `readSize` of them from the
-// source and zeroes everything not read. Null when allocation fails.
-unsigned char *readPixels(DdsSource &source, uint64_t readSize, uint64_t allocSize) {
+// source and zeroes everything not read. Null when allocation fails or the
+// source ends before `wholeSize` bytes (level 0) were read.
+unsigned char *readPixels(DdsSource &source, uint64_t wholeSize, uint64_t readSize, uint64_t allocSize) {
     if (allocSize > uint64_t(SIZE_MAX) || allocSize == 0) return nullptr;
+    if (source.size() - HEADER_SIZE < wholeSize) return nullptr;
     unsigned char *buffer = static_cast<unsigned char *>(std::malloc(size_t(allocSize)));
     if (buffer == nullptr) return nullptr;
     size_t got = readSize > 0 ? source.read(buffer, size_t(readSize)) : 0;
+    if (got < wholeSize) {
+        std::free(buffer);
+        return nullptr;
+    }
     std::memset(buffer + got, 0, size_t(allocSize) - got);
     return buffer;
 }
@@ -246,8 +253,10 @@ bool loadImageDDS(DdsSource &source, bool allocMipMaps, unsigned char *&pixels, 
         !computeMipMappedSize(width, height, 1, 0, ALL_MIPMAPS, format, allocSize))
         return false;
     if (promisesTooMuch(readSize, source.size() - HEADER_SIZE)) return false;
+    uint64_t level0Size = 0;
+    if (!computeMipMappedSize(width, height, 1, 0, 1, format, level0Size)) return false;
 
-    pixels = readPixels(source, readSize, allocSize);
+    pixels = readPixels(source, level0Size, readSize, allocSize);
     return pixels != nullptr;
 }
 
@@ -255,6 +264,7 @@ bool loadVolumeDDS(DdsSource &source, bool useRGBA, unsigned char *&pixels, int 
                    int &mipMapCount, FORMAT &format) {
     unsigned char header[HEADER_SIZE];
     if (!readHeader(source, header)) return false;
+    if (std::memcmp(header, "DDS ", 4) != 0) return false;
 
     uint32_t w = get32(header, OFS_WIDTH), h = get32(header, OFS_HEIGHT), d = get32(header, OFS_DEPTH);
     if (!validDimension(w) || !validDimension(h) || !validDimension(d)) return false;
@@ -272,7 +282,9 @@ bool loadVolumeDDS(DdsSource &source, bool useRGBA, unsigned char *&pixels, int 
     uint64_t size = 0;
     if (!computeMipMappedSize(width, height, depth, 0, mipMapCount, format, size)) return false;
     if (promisesTooMuch(size, source.size() - HEADER_SIZE)) return false;
-    pixels = readPixels(source, size, size);
+    uint64_t level0Size = 0;
+    if (!computeMipMappedSize(width, height, depth, 0, 1, format, level0Size)) return false;
+    pixels = readPixels(source, level0Size, size, size);
     if (pixels == nullptr) return false;
 
     // The file holds blue first. The exchange steps by the buffer's own
