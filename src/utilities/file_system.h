@@ -28,6 +28,10 @@ std::FILE *openForReading(const char *path);
 // refused before it is truncated; null on refusal or failure.
 std::FILE *openForWriting(const char *path);
 
+// True when anything exists at the path (a file, a folder, a link, even a
+// dangling one, or a file that cannot be read).
+bool exists(const char *path);
+
 // The path a symbolic link at `path` finally points to, links followed to
 // the end of the chain (which need not exist yet); `path` itself when it is
 // not a link.

@@ -120,6 +120,11 @@ std::FILE *openForWriting(const char *path) {
     return streamFor(fd, "wb");
 }
 
+bool exists(const char *path) {
+    struct stat info;
+    return path != nullptr && lstat(path, &info) == 0;
+}
+
 std::string resolveLinks(const char *path) {
     std::string current = path != nullptr ? path : "";
     // As many links as the system itself follows before it gives up.
