@@ -67,7 +67,8 @@ public:
     void abandon();
 
     std::FILE *stream() const { return file; }
-    // The errno of the step that failed last (0 when none did).
+    // The errno of the step that failed last (0 when none did). A failed
+    // open or commit also leaves errno at it, and abandoning keeps errno.
     int error() const { return lastError; }
 
 private:

@@ -149,12 +149,12 @@ std::FILE *AtomicFile::open(const char *filename) {
     abandon();
     lastError = 0;
     if (filename == nullptr || *filename == '\0') {
-        lastError = ENOENT;
+        errno = lastError = ENOENT;
         return nullptr;
     }
     const std::string name = filename;
     if (baseNameOf(name).empty()) {
-        lastError = EISDIR;
+        errno = lastError = EISDIR;
         return nullptr;
     }
     struct stat existing;
@@ -245,16 +245,19 @@ bool AtomicFile::commit() {
     if (!ok && !temporary.empty()) ::unlink(temporary.c_str());
     temporary.clear();
     target.clear();
+    if (!ok) errno = lastError;
     return ok;
 }
 
 void AtomicFile::abandon() {
     if (file == nullptr) return;
+    const int saved = errno;  // abandoning is clean-up: the reason of a failure stays
     std::fclose(file);
     file = nullptr;
     if (!temporary.empty()) ::unlink(temporary.c_str());
     temporary.clear();
     target.clear();
+    errno = saved;
 }
 
 }  // namespace files
