@@ -12,6 +12,7 @@
 // that is otherwise whole are zero (loadImage rebuilds plain ones).
 #include "utilities/file_system.h"
 #include "image/image.h"
+#include "image/image_info.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -214,10 +215,10 @@ void describeFormat(unsigned char *header, FORMAT format) {
     put32(header, OFS_ALPHA_MASK, alpha);
 }
 
-bool loadImageDDS(DdsSource &source, bool allocMipMaps, unsigned char *&pixels, int &width, int &height,
-                  int &mipMapCount, FORMAT &format) {
-    unsigned char header[HEADER_SIZE];
-    if (!readHeader(source, header)) return false;
+// What a two-dimensional file's header says: size, level count and format.
+// False for a header the reader refuses.
+bool parseImageHeader(const unsigned char *header, bool allocMipMaps, int &width, int &height, int &mipMapCount,
+                      FORMAT &format) {
     if (std::memcmp(header, "DDS ", 4) != 0) return false;
 
     uint32_t w = get32(header, OFS_WIDTH), h = get32(header, OFS_HEIGHT);
@@ -245,6 +246,14 @@ bool loadImageDDS(DdsSource &source, bool allocMipMaps, unsigned char *&pixels, 
                 default: return false;
             }
     }
+    return true;
+}
+
+bool loadImageDDS(DdsSource &source, bool allocMipMaps, unsigned char *&pixels, int &width, int &height,
+                  int &mipMapCount, FORMAT &format) {
+    unsigned char header[HEADER_SIZE];
+    if (!readHeader(source, header)) return false;
+    if (!parseImageHeader(header, allocMipMaps, width, height, mipMapCount, format)) return false;
 
     uint64_t readSize = 0, allocSize = 0;
     if (!computeMipMappedSize(width, height, 1, 0, mipMapCount, format, readSize)) return false;
@@ -297,6 +306,22 @@ bool loadVolumeDDS(DdsSource &source, bool useRGBA, unsigned char *&pixels, int 
 }  // namespace
 
 // --- Image -----------------------------------------------------------------
+
+bool readDDSInfo(const char *filename, ImageFileInfo &info) {
+    std::FILE *file = files::openForReading(filename);
+    if (file == nullptr) return false;
+    DdsSource source(file);
+    unsigned char header[HEADER_SIZE];
+    bool ok = readHeader(source, header) &&
+              parseImageHeader(header, false, info.width, info.height, info.mipMapCount, info.format);
+    std::fclose(file);
+    uint64_t level0Size = 0;
+    // As the reader does, a file that ends inside level 0 is refused.
+    ok = ok && computeMipMappedSize(info.width, info.height, 1, 0, 1, info.format, level0Size) &&
+         level0Size <= source.size() - HEADER_SIZE;
+    info.depth = 1;
+    return ok;
+}
 
 static bool finishImageLoad(bool ok, bool useRGBA, unsigned char *newPixels, int w, int h, int levels, FORMAT fmt,
                             Image &image) {

@@ -12,6 +12,7 @@
 #include "utilities/file_system.h"
 #include "image/file_common.h"
 #include "image/image.h"
+#include "image/image_info.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -269,6 +270,48 @@ bool writePicture(WriteState &s, const unsigned char *pixels, int width, int hei
 }
 
 }  // namespace
+
+namespace {
+
+struct HeaderState {
+    ErrorManager err;
+    jpeg_decompress_struct cinfo;
+    bool created = false;
+    std::FILE *file = nullptr;
+    HeaderState() { std::memset(&cinfo, 0, sizeof(cinfo)); }
+    ~HeaderState() {
+        if (created) jpeg_destroy_decompress(&cinfo);
+        if (file != nullptr) std::fclose(file);
+    }
+};
+
+bool readHeader(HeaderState &s, ImageFileInfo &info) {
+    if (setjmp(s.err.jump)) return false;
+    jpeg_CreateDecompress(&s.cinfo, JPEG_LIB_VERSION, sizeof(s.cinfo));
+    s.created = true;
+    jpeg_stdio_src(&s.cinfo, s.file);
+    jpeg_read_header(&s.cinfo, TRUE);
+    jpeg_calc_output_dimensions(&s.cinfo);
+    if (!acceptableSize(s.cinfo.output_width, s.cinfo.output_height)) return false;
+    const int components = s.cinfo.output_components;
+    info.format = components == 1 ? FORMAT_I8 : components == 3 ? FORMAT_RGB8 : components == 4 ? FORMAT_RGBA8
+                                                                                                : FORMAT_NONE;
+    info.width = int(s.cinfo.output_width);
+    info.height = int(s.cinfo.output_height);
+    info.depth = 1;
+    info.mipMapCount = 1;
+    return info.format != FORMAT_NONE;
+}
+
+}  // namespace
+
+bool readJPEGInfo(const char *filename, ImageFileInfo &info) {
+    HeaderState s;
+    setUpErrors(s.err);
+    s.cinfo.err = &s.err.pub;
+    s.file = files::openForReading(filename);
+    return s.file != nullptr && readHeader(s, info);
+}
 
 bool Image::loadJPEG(const char *filename, bool useRGBA, bool allocMipMaps) {
     clear();
