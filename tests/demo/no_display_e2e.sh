@@ -34,5 +34,6 @@ $scratch/no/such/folder/shot.png|No such file or directory
 NAMES
 [ -z "$(ls -A "$scratch")" ] || fail "the checks left files behind: $(ls -A "$scratch")"
 "$demo" --help | grep -q -- '--frames' || fail "--help does not list --frames"
-"$demo" --version | grep -q '^tarvo-demo ' || fail "--version does not name the program"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$1/CMakeCache.txt")
+[ "$("$demo" --version)" = "tarvo-demo $version" ] || fail "--version does not print 'tarvo-demo $version'"
 echo "no_display: ok"

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scratch_dir.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -22,16 +24,8 @@
 
 namespace {
 
-class FileSystemTest : public ::testing::Test {
+class FileSystemTest : public ScratchDirTest {
 protected:
-    void SetUp() override {
-        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = std::string(TARVO_BUILD_DIR) + "/test_scratch/" + info->test_suite_name() + "." + info->name();
-        std::filesystem::remove_all(dir);
-        ASSERT_TRUE(std::filesystem::create_directories(dir));
-    }
-    std::string path(const std::string &name) const { return dir + "/" + name; }
-
     void put(const std::string &name, const std::string &content) {
         std::ofstream(path(name), std::ios::binary) << content;
     }
@@ -40,13 +34,7 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     // Every name in the folder, so a leftover temporary shows.
-    std::vector<std::string> names() const {
-        std::vector<std::string> all;
-        for (auto &e : std::filesystem::directory_iterator(dir)) all.push_back(e.path().filename().string());
-        std::sort(all.begin(), all.end());
-        return all;
-    }
-    std::string dir;
+    std::vector<std::string> names() const { return entries(); }
 };
 
 using Names = std::vector<std::string>;
