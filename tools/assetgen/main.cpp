@@ -1,9 +1,12 @@
 // assetgen <out>: builds the demo's generated data files under <out> (the
-// data tree whose Demo folder is the program's working directory).
+// data tree whose Demo folder is the program's working directory). Every
+// file is written atomically; on any failure it names the file and exits
+// with status 1.
 #include <cstdio>
 #include <string>
 
 #include "font_asset.h"
+#include "models.h"
 
 int main(int argc, char **argv) {
     if (argc != 2) {
@@ -12,7 +15,8 @@ int main(int argc, char **argv) {
     }
     const std::string out = argv[1];
     std::string error;
-    if (!writeFontAssets(out, defaultFontFace, error)) {
+    const bool ok = writeFontAssets(out, defaultFontFace, error) && writeModels(out, error);
+    if (!ok) {
         std::fprintf(stderr, "assetgen: %s\n", error.c_str());
         return 1;
     }

@@ -1,0 +1,436 @@
+// The room's layout and its faces. Every part is described once by the
+// numbers below; buildRoom makes its faces and roomIsOpen tells its solid.
+#include "room.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr float PI = 3.14159265358979f;
+
+// World units per texture repeat: 8 bricks of 32 x 16 units per brick
+// repeat, 4 x 4 flagstones of 128 units per floor repeat, 256 units of
+// stone blocks.
+constexpr float BRICK_REPEAT = 256.0f;
+constexpr float FLOOR_REPEAT = 512.0f;
+constexpr float STONE_REPEAT = 256.0f;
+
+// --- The arcade wall between nave and aisle --------------------------------
+constexpr float ARCADE_NAVE_X = -500.0f;   // the face towards the nave
+constexpr float ARCADE_AISLE_X = -560.0f;  // the face towards the aisle
+constexpr float OPENING_HALF_WIDTH = 120.0f;
+constexpr float OPENING_CENTRES[] = {-800.0f, -400.0f, 0.0f, 400.0f, 800.0f};
+constexpr float LOWER_SPRING_Y = -260.0f;  // lower openings: floor to a round arch
+constexpr float UPPER_SILL_Y = 60.0f;      // upper openings: sill to a round arch
+constexpr float UPPER_SPRING_Y = 200.0f;
+constexpr int ARCH_SEGMENTS = 12;
+
+// The gallery: a slab over the aisle, its top the gallery floor.
+constexpr float GALLERY_BOTTOM_Y = -60.0f;
+constexpr float GALLERY_TOP_Y = 0.0f;
+
+// --- Columns and beams on the +x side ---------------------------------------
+constexpr float COLUMN_X = 640.0f;
+constexpr float BAY_CENTRES[] = {-750.0f, -250.0f, 250.0f, 750.0f};
+constexpr float COLUMN_RADIUS = 50.0f;        // octagonal shaft, corner radius
+constexpr float COLUMN_PLINTH_HALF = 75.0f;   // square plinth
+constexpr float COLUMN_PLINTH_TOP_Y = -460.0f;
+constexpr float COLUMN_BASE_TOP_Y = -430.0f;  // base: plinth to shaft, tapering
+constexpr float COLUMN_BASE_RADIUS = 68.0f;
+constexpr float CAPITAL_BOTTOM_Y = 370.0f;
+constexpr float CAPITAL_RADIUS = 72.0f;
+constexpr float BEAM_BOTTOM_Y = 420.0f;
+constexpr float BEAM_HALF_WIDTH = 36.0f;
+
+// Pilasters: flat piers against the walls.
+constexpr float PILASTER_DEPTH = 40.0f;
+constexpr float PILASTER_HALF_WIDTH = 50.0f;
+constexpr float END_PILASTER_XS[] = {-300.0f, 300.0f, 760.0f};  // on the walls at z = -1000 and 1000
+
+// --- The fire's pedestal at (0, -512) ---------------------------------------
+constexpr float FIRE_X = 0.0f, FIRE_Z = -512.0f;
+constexpr float STEP1_HALF = 170.0f, STEP1_TOP_Y = -460.0f;
+constexpr float STEP2_HALF = 125.0f, STEP2_TOP_Y = -420.0f;
+constexpr float SHAFT_RADIUS = 52.0f;
+constexpr float BOWL_BOTTOM_Y = -90.0f;  // the shaft widens into the bowl from here
+constexpr float BOWL_BAND_Y = -24.0f;    // and rises straight from here to the top
+constexpr float BOWL_RADIUS = 78.0f;
+constexpr float PEDESTAL_TOP_Y = 0.0f;
+
+// --- The smoke's basin at (0, 768) ------------------------------------------
+constexpr float BASIN_Z = 768.0f;
+constexpr float BASIN_OUTER_RADIUS = 130.0f;
+constexpr float BASIN_INNER_RADIUS = 100.0f;
+constexpr float BASIN_RIM_Y = -400.0f;
+constexpr float BASIN_BOTTOM_Y = -450.0f;
+
+// Corner offsets of a regular polygon around the y axis with a flat side
+// facing each axis when n is a multiple of 4.
+std::vector<vec2> regularShape(int n, float radius) {
+    std::vector<vec2> shape;
+    for (int i = 0; i < n; i++) {
+        const float a = 2 * PI * (float(i) + 0.5f) / float(n);
+        shape.push_back(vec2(radius * std::cos(a), radius * std::sin(a)));
+    }
+    return shape;
+}
+
+std::vector<vec2> boxShape(float halfX, float halfZ) {
+    return {vec2(-halfX, -halfZ), vec2(halfX, -halfZ), vec2(halfX, halfZ), vec2(-halfX, halfZ)};
+}
+
+// Bit i of a side mask leaves out the side from corner i to corner i + 1.
+constexpr unsigned ALL_SIDES = 0;
+
+struct Prism {
+    vec2 centre;                // x, z of the axis
+    std::vector<vec2> shape;    // corner offsets, in order around the axis
+    float bottomY, topY;
+    float bottomScale = 1.0f, topScale = 1.0f;  // the shape's size at each end
+    bool inward = false;        // faces look towards the axis (a hollow)
+    unsigned skipSides = ALL_SIDES;
+    bool topCap = false, bottomCap = false;
+};
+
+vec3 corner(const Prism &p, size_t i, bool top) {
+    const float s = top ? p.topScale : p.bottomScale;
+    const vec2 &o = p.shape[i % p.shape.size()];
+    return vec3(p.centre.x + s * o.x, top ? p.topY : p.bottomY, p.centre.y + s * o.y);
+}
+
+// The sides of a prism or frustum, texture u running on around it so blocks
+// continue from side to side; its caps on request.
+void addPrism(SceneMesh &mesh, int batch, const Prism &p, float repeat) {
+    const size_t n = p.shape.size();
+    float around = 0.0f;
+    for (size_t i = 0; i < n; i++) {
+        const vec3 a = corner(p, i, false), b = corner(p, i + 1, false);
+        const vec3 c = corner(p, i + 1, true), d = corner(p, i, true);
+        const float edge = length(b - a);
+        if (!(p.skipSides & (1u << i))) {
+            vec3 front = normalize(cross(b - a, d - a));
+            const vec3 axisToFace = (a + b) * 0.5f - vec3(p.centre.x, (a.y + b.y) * 0.5f, p.centre.y);
+            if ((dot(front, axisToFace) < 0) != p.inward) front = -front;
+            TextureFrame frame = wallFrame(front, repeat, repeat);
+            // u continues from the previous side whichever way the frame runs.
+            const float sense = dot(b - a, frame.uAxis) > 0 ? 1.0f : -1.0f;
+            frame.uOffset = sense * around / repeat - dot(a, frame.uAxis) / repeat;
+            mesh.addQuad(batch, a, b, c, d, front, frame);
+        }
+        around += edge;
+    }
+    std::vector<vec3> top, bottom;
+    for (size_t i = 0; i < n; i++) {
+        top.push_back(corner(p, i, true));
+        bottom.push_back(corner(p, i, false));
+    }
+    const float capSign = p.inward ? -1.0f : 1.0f;
+    if (p.topCap) mesh.addPolygon(batch, top, vec3(0, capSign, 0), floorFrame(repeat, repeat));
+    if (p.bottomCap) mesh.addPolygon(batch, bottom, vec3(0, -capSign, 0), floorFrame(repeat, repeat));
+}
+
+// A rectangle in a plane of constant x, y or z, given by two opposite
+// corners, facing `front`.
+void addRect(SceneMesh &mesh, int batch, const vec3 &lo, const vec3 &hi, const vec3 &front,
+             const TextureFrame &frame) {
+    vec3 a = lo, b, c = hi, d;
+    if (lo.x == hi.x) {
+        b = vec3(lo.x, lo.y, hi.z);
+        d = vec3(lo.x, hi.y, lo.z);
+    } else if (lo.y == hi.y) {
+        b = vec3(hi.x, lo.y, lo.z);
+        d = vec3(lo.x, lo.y, hi.z);
+    } else {
+        b = vec3(hi.x, lo.y, lo.z);
+        d = vec3(lo.x, hi.y, lo.z);
+    }
+    mesh.addQuad(batch, a, b, c, d, front, frame);
+}
+
+// --- The hall ---------------------------------------------------------------
+
+void addHall(SceneMesh &mesh) {
+    const float X = ROOM_HALF_X, Z = ROOM_HALF_Z, F = ROOM_FLOOR_Y, C = ROOM_CEILING_Y;
+    addRect(mesh, ROOM_FLOOR_BATCH, vec3(-X, F, -Z), vec3(X, F, Z), vec3(0, 1, 0), floorFrame(FLOOR_REPEAT, FLOOR_REPEAT));
+    addRect(mesh, ROOM_STONE_BATCH, vec3(-X, C, -Z), vec3(X, C, Z), vec3(0, -1, 0), floorFrame(STONE_REPEAT, STONE_REPEAT));
+    const struct {
+        vec3 lo, hi, front;
+    } walls[] = {
+        {vec3(-X, F, -Z), vec3(X, C, -Z), vec3(0, 0, 1)},
+        {vec3(-X, F, Z), vec3(X, C, Z), vec3(0, 0, -1)},
+        {vec3(-X, F, -Z), vec3(-X, C, Z), vec3(1, 0, 0)},
+        {vec3(X, F, -Z), vec3(X, C, Z), vec3(-1, 0, 0)},
+    };
+    for (const auto &w : walls)
+        addRect(mesh, ROOM_BRICK_BATCH, w.lo, w.hi, w.front, wallFrame(w.front, BRICK_REPEAT, BRICK_REPEAT));
+}
+
+// --- The arcade -------------------------------------------------------------
+
+// Points of a semicircular arch over [centre - r, centre + r] springing at
+// springY, from the start side over the crown to the end side.
+std::vector<vec2> archPoints(float centre, float springY) {
+    std::vector<vec2> points;
+    for (int k = 0; k <= ARCH_SEGMENTS; k++) {
+        const float a = PI * float(k) / float(ARCH_SEGMENTS);
+        points.push_back(vec2(centre - OPENING_HALF_WIDTH * std::cos(a), springY + OPENING_HALF_WIDTH * std::sin(a)));
+    }
+    return points;
+}
+
+// One face of the arcade wall (the plane x = faceX, looking along +x or -x):
+// the piers between the openings in bands that meet the openings' edges
+// vertex to vertex, and over each arch the wall in vertical strips.
+void addArcadeFace(SceneMesh &mesh, float faceX, float facing) {
+    const vec3 front(facing, 0, 0);
+    const TextureFrame frame = wallFrame(front, BRICK_REPEAT, BRICK_REPEAT);
+    const float bands[] = {ROOM_FLOOR_Y, LOWER_SPRING_Y, UPPER_SILL_Y, UPPER_SPRING_Y, ROOM_CEILING_Y};
+    std::vector<float> pierEdges = {-ROOM_HALF_Z};
+    for (float c : OPENING_CENTRES) {
+        pierEdges.push_back(c - OPENING_HALF_WIDTH);
+        pierEdges.push_back(c + OPENING_HALF_WIDTH);
+    }
+    pierEdges.push_back(ROOM_HALF_Z);
+    for (size_t i = 0; i + 1 < pierEdges.size(); i += 2) {
+        for (int b = 0; b < 4; b++)
+            addRect(mesh, ROOM_BRICK_BATCH, vec3(faceX, bands[b], pierEdges[i]),
+                    vec3(faceX, bands[b + 1], pierEdges[i + 1]), front, frame);
+    }
+    for (float c : OPENING_CENTRES) {
+        const std::vector<vec2> lower = archPoints(c, LOWER_SPRING_Y), upper = archPoints(c, UPPER_SPRING_Y);
+        for (int k = 0; k < ARCH_SEGMENTS; k++) {
+            const vec2 &l0 = lower[size_t(k)], &l1 = lower[size_t(k) + 1];
+            mesh.addQuad(ROOM_BRICK_BATCH, vec3(faceX, l0.y, l0.x), vec3(faceX, l1.y, l1.x),
+                         vec3(faceX, UPPER_SILL_Y, l1.x), vec3(faceX, UPPER_SILL_Y, l0.x), front, frame);
+            const vec2 &u0 = upper[size_t(k)], &u1 = upper[size_t(k) + 1];
+            mesh.addQuad(ROOM_BRICK_BATCH, vec3(faceX, u0.y, u0.x), vec3(faceX, u1.y, u1.x),
+                         vec3(faceX, ROOM_CEILING_Y, u1.x), vec3(faceX, ROOM_CEILING_Y, u0.x), front, frame);
+        }
+    }
+}
+
+// The inside of one opening: its two jambs, its sill when it has one, and
+// the arch's underside, u running along the arch.
+void addOpeningReveal(SceneMesh &mesh, float centre, float bottomY, float springY, bool sill) {
+    const float x0 = ARCADE_AISLE_X, x1 = ARCADE_NAVE_X;
+    const float z0 = centre - OPENING_HALF_WIDTH, z1 = centre + OPENING_HALF_WIDTH;
+    addRect(mesh, ROOM_STONE_BATCH, vec3(x0, bottomY, z0), vec3(x1, springY, z0), vec3(0, 0, 1),
+            wallFrame(vec3(0, 0, 1), STONE_REPEAT, STONE_REPEAT));
+    addRect(mesh, ROOM_STONE_BATCH, vec3(x0, bottomY, z1), vec3(x1, springY, z1), vec3(0, 0, -1),
+            wallFrame(vec3(0, 0, -1), STONE_REPEAT, STONE_REPEAT));
+    const std::vector<vec2> arch = archPoints(centre, springY);
+    float along = 0.0f;
+    for (int k = 0; k < ARCH_SEGMENTS; k++) {
+        const vec2 &p0 = arch[size_t(k)], &p1 = arch[size_t(k) + 1];
+        if (sill) {
+            addRect(mesh, ROOM_STONE_BATCH, vec3(x0, bottomY, p0.x), vec3(x1, bottomY, p1.x), vec3(0, 1, 0),
+                    floorFrame(STONE_REPEAT, STONE_REPEAT));
+        }
+        const vec2 mid = (p0 + p1) * 0.5f;
+        const vec3 front = normalize(vec3(0, springY - mid.y, centre - mid.x));
+        const vec3 chord(0, p1.y - p0.y, p1.x - p0.x);
+        TextureFrame frame{normalize(chord), vec3(1, 0, 0), STONE_REPEAT, STONE_REPEAT};
+        const vec3 start(x0, p0.y, p0.x);
+        frame.uOffset = along / STONE_REPEAT - dot(start, frame.uAxis) / STONE_REPEAT;
+        mesh.addQuad(ROOM_STONE_BATCH, start, vec3(x0, p1.y, p1.x), vec3(x1, p1.y, p1.x), vec3(x1, p0.y, p0.x),
+                     front, frame);
+        along += length(chord);
+    }
+}
+
+void addArcade(SceneMesh &mesh) {
+    addArcadeFace(mesh, ARCADE_NAVE_X, 1.0f);
+    addArcadeFace(mesh, ARCADE_AISLE_X, -1.0f);
+    for (float c : OPENING_CENTRES) {
+        addOpeningReveal(mesh, c, ROOM_FLOOR_Y, LOWER_SPRING_Y, false);
+        addOpeningReveal(mesh, c, UPPER_SILL_Y, UPPER_SPRING_Y, true);
+    }
+    // The gallery slab over the aisle.
+    const float X = ROOM_HALF_X, Z = ROOM_HALF_Z;
+    addRect(mesh, ROOM_FLOOR_BATCH, vec3(-X, GALLERY_TOP_Y, -Z), vec3(ARCADE_AISLE_X, GALLERY_TOP_Y, Z), vec3(0, 1, 0),
+            floorFrame(FLOOR_REPEAT, FLOOR_REPEAT));
+    addRect(mesh, ROOM_STONE_BATCH, vec3(-X, GALLERY_BOTTOM_Y, -Z), vec3(ARCADE_AISLE_X, GALLERY_BOTTOM_Y, Z),
+            vec3(0, -1, 0), floorFrame(STONE_REPEAT, STONE_REPEAT));
+}
+
+// --- Columns, beams, pilasters ----------------------------------------------
+
+void addColumns(SceneMesh &mesh) {
+    for (float z : BAY_CENTRES) {
+        const vec2 at(COLUMN_X, z);
+        Prism plinth{at, boxShape(COLUMN_PLINTH_HALF, COLUMN_PLINTH_HALF), ROOM_FLOOR_Y, COLUMN_PLINTH_TOP_Y};
+        plinth.topCap = true;
+        addPrism(mesh, ROOM_STONE_BATCH, plinth, STONE_REPEAT);
+        Prism base{at, regularShape(8, 1.0f), COLUMN_PLINTH_TOP_Y, COLUMN_BASE_TOP_Y, COLUMN_BASE_RADIUS, COLUMN_RADIUS};
+        addPrism(mesh, ROOM_STONE_BATCH, base, STONE_REPEAT);
+        Prism shaft{at, regularShape(8, 1.0f), COLUMN_BASE_TOP_Y, CAPITAL_BOTTOM_Y, COLUMN_RADIUS, COLUMN_RADIUS};
+        addPrism(mesh, ROOM_STONE_BATCH, shaft, STONE_REPEAT);
+        Prism capital{at, regularShape(8, 1.0f), CAPITAL_BOTTOM_Y, BEAM_BOTTOM_Y, COLUMN_RADIUS, CAPITAL_RADIUS};
+        capital.topCap = true;
+        addPrism(mesh, ROOM_STONE_BATCH, capital, STONE_REPEAT);
+    }
+}
+
+void addBeams(SceneMesh &mesh) {
+    const float x0 = ARCADE_NAVE_X, x1 = ROOM_HALF_X;
+    for (float z : BAY_CENTRES) {
+        Prism beam{vec2((x0 + x1) * 0.5f, z), boxShape((x1 - x0) * 0.5f, BEAM_HALF_WIDTH), BEAM_BOTTOM_Y, ROOM_CEILING_Y};
+        beam.skipSides = (1u << 1) | (1u << 3);  // the ends rest on the walls
+        beam.bottomCap = true;
+        addPrism(mesh, ROOM_STONE_BATCH, beam, STONE_REPEAT);
+    }
+}
+
+// Pilasters: behind each column on the +x wall, and on the end walls.
+struct Pilaster {
+    vec2 centre;
+    vec2 half;
+    unsigned againstWall;  // the side lying on the wall
+};
+
+std::vector<Pilaster> pilasters() {
+    std::vector<Pilaster> list;
+    const float hd = PILASTER_DEPTH * 0.5f;
+    for (float z : BAY_CENTRES)
+        list.push_back({vec2(ROOM_HALF_X - hd, z), vec2(hd, PILASTER_HALF_WIDTH), 1u << 1});
+    for (float x : END_PILASTER_XS) {
+        list.push_back({vec2(x, -ROOM_HALF_Z + hd), vec2(PILASTER_HALF_WIDTH, hd), 1u << 0});
+        list.push_back({vec2(x, ROOM_HALF_Z - hd), vec2(PILASTER_HALF_WIDTH, hd), 1u << 2});
+    }
+    return list;
+}
+
+void addPilasters(SceneMesh &mesh) {
+    for (const Pilaster &p : pilasters()) {
+        Prism prism{p.centre, boxShape(p.half.x, p.half.y), ROOM_FLOOR_Y, ROOM_CEILING_Y};
+        prism.skipSides = p.againstWall;
+        addPrism(mesh, ROOM_STONE_BATCH, prism, STONE_REPEAT);
+    }
+}
+
+// --- Pedestal and basin ------------------------------------------------------
+
+void addPedestal(SceneMesh &mesh) {
+    const vec2 at(FIRE_X, FIRE_Z);
+    Prism step1{at, boxShape(STEP1_HALF, STEP1_HALF), ROOM_FLOOR_Y, STEP1_TOP_Y};
+    step1.topCap = true;
+    addPrism(mesh, ROOM_STONE_BATCH, step1, STONE_REPEAT);
+    Prism step2{at, boxShape(STEP2_HALF, STEP2_HALF), STEP1_TOP_Y, STEP2_TOP_Y};
+    step2.topCap = true;
+    addPrism(mesh, ROOM_STONE_BATCH, step2, STONE_REPEAT);
+    Prism shaft{at, regularShape(8, 1.0f), STEP2_TOP_Y, BOWL_BOTTOM_Y, SHAFT_RADIUS, SHAFT_RADIUS};
+    addPrism(mesh, ROOM_STONE_BATCH, shaft, STONE_REPEAT);
+    Prism flare{at, regularShape(8, 1.0f), BOWL_BOTTOM_Y, BOWL_BAND_Y, SHAFT_RADIUS, BOWL_RADIUS};
+    addPrism(mesh, ROOM_STONE_BATCH, flare, STONE_REPEAT);
+    Prism band{at, regularShape(8, 1.0f), BOWL_BAND_Y, PEDESTAL_TOP_Y, BOWL_RADIUS, BOWL_RADIUS};
+    band.topCap = true;
+    addPrism(mesh, ROOM_STONE_BATCH, band, STONE_REPEAT);
+}
+
+void addBasin(SceneMesh &mesh) {
+    const vec2 at(FIRE_X, BASIN_Z);
+    const int n = 12;
+    Prism outer{at, regularShape(n, 1.0f), ROOM_FLOOR_Y, BASIN_RIM_Y, BASIN_OUTER_RADIUS, BASIN_OUTER_RADIUS};
+    addPrism(mesh, ROOM_STONE_BATCH, outer, STONE_REPEAT);
+    Prism inner{at, regularShape(n, 1.0f), BASIN_BOTTOM_Y, BASIN_RIM_Y, BASIN_INNER_RADIUS, BASIN_INNER_RADIUS};
+    inner.inward = true;
+    addPrism(mesh, ROOM_STONE_BATCH, inner, STONE_REPEAT);
+    // The basin's floor, and the rim between the two rings.
+    std::vector<vec3> bottom;
+    for (size_t i = 0; i < size_t(n); i++) bottom.push_back(corner(inner, i, false));
+    mesh.addPolygon(ROOM_STONE_BATCH, bottom, vec3(0, 1, 0), floorFrame(STONE_REPEAT, STONE_REPEAT));
+    for (size_t i = 0; i < size_t(n); i++) {
+        mesh.addQuad(ROOM_STONE_BATCH, corner(inner, i, true), corner(inner, i + 1, true), corner(outer, i + 1, true),
+                     corner(outer, i, true), vec3(0, 1, 0), floorFrame(STONE_REPEAT, STONE_REPEAT));
+    }
+}
+
+// --- Solids, for roomIsOpen ---------------------------------------------------
+
+struct Box {
+    vec3 lo, hi;
+};
+
+bool inBox(const vec3 &p, const Box &b, float margin) {
+    return p.x > b.lo.x - margin && p.x < b.hi.x + margin && p.y > b.lo.y - margin && p.y < b.hi.y + margin &&
+           p.z > b.lo.z - margin && p.z < b.hi.z + margin;
+}
+
+// A vertical cylinder around (x, z) from y0 to y1.
+bool inCylinder(const vec3 &p, float x, float z, float radius, float y0, float y1, float margin) {
+    const float dx = p.x - x, dz = p.z - z;
+    return p.y > y0 - margin && p.y < y1 + margin && dx * dx + dz * dz < (radius + margin) * (radius + margin);
+}
+
+// Inside an arcade opening (rectangle below the spring, half disc above),
+// at least margin from its edges; x is not looked at.
+bool inOpening(const vec3 &p, float centre, float bottomY, float springY, float margin) {
+    const float dz = p.z - centre;
+    if (std::fabs(dz) > OPENING_HALF_WIDTH - margin || p.y < bottomY + margin) return false;
+    if (p.y <= springY) return true;
+    const float dy = p.y - springY;
+    return std::sqrt(dz * dz + dy * dy) < OPENING_HALF_WIDTH - margin;
+}
+
+bool inArcadeWall(const vec3 &p, float margin) {
+    if (p.x <= ARCADE_AISLE_X - margin || p.x >= ARCADE_NAVE_X + margin) return false;
+    // Beside the wall's slab (within margin of a face, outside it) the
+    // openings' edges count with their corners rounded off.
+    for (float c : OPENING_CENTRES) {
+        if (inOpening(p, c, ROOM_FLOOR_Y, LOWER_SPRING_Y, margin)) return false;
+        if (inOpening(p, c, UPPER_SILL_Y, UPPER_SPRING_Y, margin)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void buildRoom(SceneMesh &mesh) {
+    addHall(mesh);
+    addArcade(mesh);
+    addColumns(mesh);
+    addBeams(mesh);
+    addPilasters(mesh);
+    addPedestal(mesh);
+    addBasin(mesh);
+}
+
+bool roomIsOpen(const vec3 &p, float margin) {
+    if (std::fabs(p.x) > ROOM_HALF_X - margin || std::fabs(p.z) > ROOM_HALF_Z - margin) return false;
+    if (p.y < ROOM_FLOOR_Y + margin || p.y > ROOM_CEILING_Y - margin) return false;
+    if (inArcadeWall(p, margin)) return false;
+    if (p.x < ARCADE_AISLE_X && p.y > GALLERY_BOTTOM_Y - margin && p.y < GALLERY_TOP_Y + margin) return false;
+    for (float z : BAY_CENTRES) {
+        if (inBox(p, Box{vec3(COLUMN_X - COLUMN_PLINTH_HALF, ROOM_FLOOR_Y, z - COLUMN_PLINTH_HALF),
+                         vec3(COLUMN_X + COLUMN_PLINTH_HALF, COLUMN_PLINTH_TOP_Y, z + COLUMN_PLINTH_HALF)},
+                  margin))
+            return false;
+        if (inCylinder(p, COLUMN_X, z, COLUMN_BASE_RADIUS, COLUMN_PLINTH_TOP_Y, COLUMN_BASE_TOP_Y, margin)) return false;
+        if (inCylinder(p, COLUMN_X, z, COLUMN_RADIUS, COLUMN_BASE_TOP_Y, CAPITAL_BOTTOM_Y, margin)) return false;
+        if (inCylinder(p, COLUMN_X, z, CAPITAL_RADIUS, CAPITAL_BOTTOM_Y, BEAM_BOTTOM_Y, margin)) return false;
+        if (inBox(p, Box{vec3(ARCADE_NAVE_X, BEAM_BOTTOM_Y, z - BEAM_HALF_WIDTH),
+                         vec3(ROOM_HALF_X, ROOM_CEILING_Y, z + BEAM_HALF_WIDTH)},
+                  margin))
+            return false;
+    }
+    for (const Pilaster &pl : pilasters()) {
+        if (inBox(p, Box{vec3(pl.centre.x - pl.half.x, ROOM_FLOOR_Y, pl.centre.y - pl.half.y),
+                         vec3(pl.centre.x + pl.half.x, ROOM_CEILING_Y, pl.centre.y + pl.half.y)},
+                  margin))
+            return false;
+    }
+    if (inBox(p, Box{vec3(FIRE_X - STEP1_HALF, ROOM_FLOOR_Y, FIRE_Z - STEP1_HALF),
+                     vec3(FIRE_X + STEP1_HALF, STEP1_TOP_Y, FIRE_Z + STEP1_HALF)},
+              margin))
+        return false;
+    if (inBox(p, Box{vec3(FIRE_X - STEP2_HALF, STEP1_TOP_Y, FIRE_Z - STEP2_HALF),
+                     vec3(FIRE_X + STEP2_HALF, STEP2_TOP_Y, FIRE_Z + STEP2_HALF)},
+              margin))
+        return false;
+    if (inCylinder(p, FIRE_X, FIRE_Z, SHAFT_RADIUS, STEP2_TOP_Y, BOWL_BOTTOM_Y, margin)) return false;
+    if (inCylinder(p, FIRE_X, FIRE_Z, BOWL_RADIUS, BOWL_BOTTOM_Y, PEDESTAL_TOP_Y, margin)) return false;
+    if (inCylinder(p, FIRE_X, BASIN_Z, BASIN_OUTER_RADIUS, ROOM_FLOOR_Y, BASIN_RIM_Y, margin)) return false;
+    return true;
+}
