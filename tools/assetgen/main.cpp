@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <string>
 
+#include "flights.h"
 #include "font_asset.h"
 #include "models.h"
+#include "textures.h"
 
 int main(int argc, char **argv) {
     if (argc != 2) {
@@ -15,7 +17,8 @@ int main(int argc, char **argv) {
     }
     const std::string out = argv[1];
     std::string error;
-    const bool ok = writeFontAssets(out, defaultFontFace, error) && writeModels(out, error);
+    const bool ok = writeFontAssets(out, defaultFontFace, error) && writeModels(out, error) &&
+                    writeTextures(out, error) && writeFlights(out, error);
     if (!ok) {
         std::fprintf(stderr, "assetgen: %s\n", error.c_str());
         return 1;
