@@ -66,8 +66,8 @@ TEST(GeneratedFlights, FlythroughIsWholeCameraFramesFromTheStartClearOfTheWalls)
     ASSERT_EQ(0u, bytes.size() % 24);
     const size_t count = bytes.size() / 24;
     EXPECT_EQ(size_t(FLYTHROUGH_RATE * FLYTHROUGH_SECONDS), count);
-    std::vector<DemoFrame> frames(count);
-    std::memcpy(frames.data(), bytes.data(), bytes.size());
+    std::vector<DemoFrame> frames;
+    for (size_t i = 0; i < count; i++) frames.push_back(decodeDemoFrame(bytes.data() + 24 * i));
     ASSERT_FALSE(frames.empty());
     EXPECT_FLOAT_EQ(430.0f, frames[0].x);
     EXPECT_FLOAT_EQ(-160.0f, frames[0].y);

@@ -1,5 +1,5 @@
-// assetgen's font: the files it writes, their sizes, the glyph records and
-// that two runs give the same bytes.
+// assetgen's font: the files it writes, their sizes and the glyph records
+// (that two runs give the same bytes is checked for the whole data tree).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "generated_data.h"
 #include "image/image.h"
 #include "opengl/font.h"
 
@@ -18,21 +19,13 @@ std::vector<char> readAll(const std::string &path) {
     return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-std::string runAssetgen(const char *name) {
-    const std::string out = std::string(TARVO_BUILD_DIR) + "/test_assetgen_" + name;
-    const std::string command = "rm -rf '" + out + "' && '" + TARVO_BUILD_DIR + "/bin/assetgen' '" + out + "'";
-    EXPECT_EQ(0, std::system(command.c_str()));
-    return out;
-}
-
 }  // namespace
 
-TEST(AssetgenFont, WritesTheFontAndItsTextureDeterministically) {
-    const std::string a = runAssetgen("a"), b = runAssetgen("b");
+TEST(AssetgenFont, WritesTheFontAndItsTexture) {
+    const std::string &a = generatedData();
+    ASSERT_FALSE(a.empty());
     const std::string font = "/Textures/Fonts/Future.font", texture = "/Textures/Fonts/Future.dds";
     EXPECT_EQ((size_t) FONT_FILE_SIZE, readAll(a + font).size());
-    EXPECT_EQ(readAll(a + font), readAll(b + font));
-    EXPECT_EQ(readAll(a + texture), readAll(b + texture));
 
     FontChar glyphs[FONT_CHAR_COUNT];
     ASSERT_TRUE(readFontFile(glyphs, (a + font).c_str()));
@@ -51,5 +44,4 @@ TEST(AssetgenFont, WritesTheFontAndItsTextureDeterministically) {
     EXPECT_EQ(FORMAT_RGBA8, image.getFormat());
     EXPECT_EQ(512, image.getWidth());
     EXPECT_EQ(10, image.getMipMapCount());
-    std::system(("rm -rf '" + a + "' '" + b + "'").c_str());
 }

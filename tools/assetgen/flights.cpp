@@ -152,9 +152,12 @@ bool writeFlights(const std::string &out, std::string &error) {
         error = "cannot write " + pathFile;
         return false;
     }
-    const std::vector<DemoFrame> frames = flythroughFrames();
+    std::vector<unsigned char> demo;
+    for (const DemoFrame &frame : flythroughFrames()) {
+        for (float value : {frame.x, frame.y, frame.z, frame.wx, frame.wy, frame.wz}) append(demo, value);
+    }
     const std::string demoFile = out + "/Demo/flythrough.dem";
-    if (!writeFileAtomically(demoFile, frames.data(), frames.size() * sizeof(DemoFrame))) {
+    if (!writeFileAtomically(demoFile, demo.data(), demo.size())) {
         error = "cannot write " + demoFile;
         return false;
     }

@@ -49,14 +49,23 @@ constexpr float PILASTER_DEPTH = 40.0f;
 constexpr float PILASTER_HALF_WIDTH = 50.0f;
 constexpr float END_PILASTER_XS[] = {-300.0f, 300.0f, 760.0f};  // on the walls at z = -1000 and 1000
 
+// Stone bands along the outer walls: a skirting at the floor and a string
+// course at gallery height, each a shallow ledge with a top and an underside.
+struct Band {
+    float bottomY, topY, depth;
+};
+constexpr Band WALL_BANDS[] = {{ROOM_FLOOR_Y, -476.0f, 14.0f}, {190.0f, 222.0f, 18.0f}};
+
 // --- The fire's pedestal at (0, -512) ---------------------------------------
 constexpr float FIRE_X = 0.0f, FIRE_Z = -512.0f;
-constexpr float STEP1_HALF = 170.0f, STEP1_TOP_Y = -460.0f;
-constexpr float STEP2_HALF = 125.0f, STEP2_TOP_Y = -420.0f;
-constexpr float SHAFT_RADIUS = 52.0f;
-constexpr float BOWL_BOTTOM_Y = -90.0f;  // the shaft widens into the bowl from here
-constexpr float BOWL_BAND_Y = -24.0f;    // and rises straight from here to the top
-constexpr float BOWL_RADIUS = 78.0f;
+constexpr float STEP1_HALF = 120.0f, STEP1_TOP_Y = -470.0f;
+constexpr float STEP2_HALF = 88.0f, STEP2_TOP_Y = -440.0f;
+constexpr float SHAFT_BASE_RADIUS = 46.0f;  // a moulding from the step to the shaft
+constexpr float SHAFT_BASE_TOP_Y = -410.0f;
+constexpr float SHAFT_RADIUS = 30.0f;
+constexpr float BOWL_BOTTOM_Y = -80.0f;  // the shaft widens into the bowl from here
+constexpr float BOWL_BAND_Y = -22.0f;    // and rises straight from here to the top
+constexpr float BOWL_RADIUS = 52.0f;
 constexpr float PEDESTAL_TOP_Y = 0.0f;
 
 // --- The smoke's basin at (0, 768) ------------------------------------------
@@ -310,6 +319,28 @@ void addPilasters(SceneMesh &mesh) {
     }
 }
 
+void addWallBands(SceneMesh &mesh) {
+    const float X = ROOM_HALF_X, Z = ROOM_HALF_Z;
+    for (const Band &b : WALL_BANDS) {
+        const float d = b.depth;
+        // Along each wall, from corner to corner; the ends meet the side walls.
+        const Prism ledges[] = {
+            {vec2(0, -Z + d * 0.5f), boxShape(X, d * 0.5f), b.bottomY, b.topY},
+            {vec2(0, Z - d * 0.5f), boxShape(X, d * 0.5f), b.bottomY, b.topY},
+            {vec2(-X + d * 0.5f, 0), boxShape(d * 0.5f, Z), b.bottomY, b.topY},
+            {vec2(X - d * 0.5f, 0), boxShape(d * 0.5f, Z), b.bottomY, b.topY},
+        };
+        const unsigned keep[] = {1u << 2, 1u << 0, 1u << 1, 1u << 3};  // the side facing the room
+        for (int i = 0; i < 4; i++) {
+            Prism ledge = ledges[i];
+            ledge.skipSides = 0xFu & ~keep[i];
+            ledge.topCap = true;
+            ledge.bottomCap = b.bottomY > ROOM_FLOOR_Y;
+            addPrism(mesh, ROOM_STONE_BATCH, ledge, STONE_REPEAT);
+        }
+    }
+}
+
 // --- Pedestal and basin ------------------------------------------------------
 
 void addPedestal(SceneMesh &mesh) {
@@ -320,7 +351,9 @@ void addPedestal(SceneMesh &mesh) {
     Prism step2{at, boxShape(STEP2_HALF, STEP2_HALF), STEP1_TOP_Y, STEP2_TOP_Y};
     step2.topCap = true;
     addPrism(mesh, ROOM_STONE_BATCH, step2, STONE_REPEAT);
-    Prism shaft{at, regularShape(8, 1.0f), STEP2_TOP_Y, BOWL_BOTTOM_Y, SHAFT_RADIUS, SHAFT_RADIUS};
+    Prism moulding{at, regularShape(8, 1.0f), STEP2_TOP_Y, SHAFT_BASE_TOP_Y, SHAFT_BASE_RADIUS, SHAFT_RADIUS};
+    addPrism(mesh, ROOM_STONE_BATCH, moulding, STONE_REPEAT);
+    Prism shaft{at, regularShape(8, 1.0f), SHAFT_BASE_TOP_Y, BOWL_BOTTOM_Y, SHAFT_RADIUS, SHAFT_RADIUS};
     addPrism(mesh, ROOM_STONE_BATCH, shaft, STONE_REPEAT);
     Prism flare{at, regularShape(8, 1.0f), BOWL_BOTTOM_Y, BOWL_BAND_Y, SHAFT_RADIUS, BOWL_RADIUS};
     addPrism(mesh, ROOM_STONE_BATCH, flare, STONE_REPEAT);
@@ -393,6 +426,7 @@ void buildRoom(SceneMesh &mesh) {
     addColumns(mesh);
     addBeams(mesh);
     addPilasters(mesh);
+    addWallBands(mesh);
     addPedestal(mesh);
     addBasin(mesh);
 }
@@ -421,6 +455,10 @@ bool roomIsOpen(const vec3 &p, float margin) {
                   margin))
             return false;
     }
+    for (const Band &b : WALL_BANDS) {
+        const bool nearWall = std::fabs(p.x) > ROOM_HALF_X - b.depth - margin || std::fabs(p.z) > ROOM_HALF_Z - b.depth - margin;
+        if (nearWall && p.y > b.bottomY - margin && p.y < b.topY + margin) return false;
+    }
     if (inBox(p, Box{vec3(FIRE_X - STEP1_HALF, ROOM_FLOOR_Y, FIRE_Z - STEP1_HALF),
                      vec3(FIRE_X + STEP1_HALF, STEP1_TOP_Y, FIRE_Z + STEP1_HALF)},
               margin))
@@ -429,7 +467,7 @@ bool roomIsOpen(const vec3 &p, float margin) {
                      vec3(FIRE_X + STEP2_HALF, STEP2_TOP_Y, FIRE_Z + STEP2_HALF)},
               margin))
         return false;
-    if (inCylinder(p, FIRE_X, FIRE_Z, SHAFT_RADIUS, STEP2_TOP_Y, BOWL_BOTTOM_Y, margin)) return false;
+    if (inCylinder(p, FIRE_X, FIRE_Z, SHAFT_BASE_RADIUS, STEP2_TOP_Y, BOWL_BOTTOM_Y, margin)) return false;
     if (inCylinder(p, FIRE_X, FIRE_Z, BOWL_RADIUS, BOWL_BOTTOM_Y, PEDESTAL_TOP_Y, margin)) return false;
     if (inCylinder(p, FIRE_X, BASIN_Z, BASIN_OUTER_RADIUS, ROOM_FLOOR_Y, BASIN_RIM_Y, margin)) return false;
     return true;

@@ -92,7 +92,7 @@ void brickTexel(float px, float py, Colour &colour, float &height) {
 
     // Each brick its own shade between pale ochre and dark burnt red.
     const float tone = hashUnit(b.id, 1, 15), burnt = hashUnit(b.id, 2, 15);
-    const Colour pale = {0.70f, 0.42f, 0.27f}, red = {0.56f, 0.25f, 0.17f}, dark = {0.34f, 0.17f, 0.13f};
+    const Colour pale = {0.64f, 0.45f, 0.33f}, red = {0.52f, 0.28f, 0.21f}, dark = {0.32f, 0.20f, 0.16f};
     Colour brick = blend(pale, red, tone);
     if (burnt > 0.86f) brick = blend(brick, dark, 0.7f);
     const float mottle = 0.82f + 0.36f * fractalNoise(u, v, 16, 4, 0.6f, 16);
@@ -135,7 +135,7 @@ void floorTexel(float px, float py, Colour &colour, float &height) {
     const float tilt = 0.08f * (tiltX * (f.lx - 0.5f) + tiltY * (f.ly - 0.5f));
     const float wear = fractalNoise(u, v, 8, 5, 0.55f, 24) - 0.5f;
     const float ridge = 1.0f - std::fabs(2.0f * fractalNoise(u, v, 4, 4, 0.6f, 25 + f.id % 7) - 1.0f);
-    const float crack = hashUnit(f.id, 3, 23) > 0.7f ? smoothStep(0.975f, 0.993f, ridge) : 0.0f;
+    const float crack = hashUnit(f.id, 3, 23) > 0.8f ? smoothStep(0.982f, 0.995f, ridge) : 0.0f;
     const float grain = periodicNoise(u * 256, v * 256, 256, 28) - 0.5f;
     const float stoneHeight = 0.66f + 0.16f * bevel + tilt + 0.14f * wear + 0.05f * grain - 0.25f * crack;
     height = mix(0.08f + 0.06f * wear, stoneHeight, face);
