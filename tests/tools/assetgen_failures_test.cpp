@@ -3,14 +3,19 @@
 // temporary file behind.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "support/scratch_dir.h"
+
 namespace {
+
+namespace fs = std::filesystem;
 
 struct Outcome {
     int status;
@@ -22,42 +27,38 @@ Outcome runAssetgen(const std::string &arguments, const std::string &errFile) {
         "'" + std::string(TARVO_BUILD_DIR) + "/bin/assetgen' " + arguments + " 2> '" + errFile + "' > /dev/null";
     const int raw = std::system(command.c_str());
     Outcome r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ""};
-    if (std::FILE *f = std::fopen(errFile.c_str(), "rb")) {
-        char buffer[512];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0) r.err.append(buffer, n);
-        std::fclose(f);
-    }
+    std::ifstream in(errFile);
+    r.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return r;
 }
 
 TEST(AssetgenFailures, StopWithTheNameOfTheFileThatFailed) {
-    const std::string root = std::string(TARVO_BUILD_DIR) + "/test_assetgen_failures";
+    enum Block { NOTHING, FILE_AT, FOLDER_AT };
     const struct {
         const char *label;
-        const char *prepare;    // shell commands run in the output folder first
-        const char *font;       // --font argument, or null
-        const char *named;      // what the message must name
+        Block block;
+        const char *blocked;  // made in the tree first, where assetgen must write
+        const char *font;     // --font argument, or null
+        const char *named;    // what the message must name
     } cases[] = {
-        {"models folder is a file", "touch Models", nullptr, "Models/Room"},
-        {"a texture's place is a folder", "mkdir -p Textures/floor.dds", nullptr, "Textures/floor.dds"},
-        {"demo folder is a file", "touch Demo", nullptr, "Demo/ufoPath.pth"},
-        {"font face missing", "", "/nonexistent/face.ttf", "/nonexistent/face.ttf"},
+        {"models folder is a file", FILE_AT, "Models", nullptr, "Models/Room/Map.kgeo"},
+        {"a texture's place is a folder", FOLDER_AT, "Textures/floor.dds", nullptr, "Textures/floor.dds"},
+        {"demo folder is a file", FILE_AT, "Demo", nullptr, "Demo/ufoPath.pth"},
+        {"font face missing", NOTHING, "", "/nonexistent/face.ttf", "/nonexistent/face.ttf"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
-        const std::string out = root + "/tree";
-        ASSERT_EQ(0, std::system(("rm -rf '" + root + "' && mkdir -p '" + out + "' && cd '" + out + "' && " +
-                                  (c.prepare[0] ? c.prepare : "true"))
-                                     .c_str()));
+        ScratchDir scratch;
+        const std::string out = scratch.makeFolder("tree");
+        if (c.block == FILE_AT) std::ofstream(out + "/" + c.blocked).put('x');
+        if (c.block == FOLDER_AT) fs::create_directories(out + "/" + c.blocked);
         const std::string font = c.font ? std::string("--font '") + c.font + "' " : std::string();
-        const Outcome r = runAssetgen(font + "'" + out + "'", root + "/stderr");
+        const Outcome r = runAssetgen(font + "'" + out + "'", scratch.path("stderr"));
         EXPECT_EQ(1, r.status);
         EXPECT_NE(std::string::npos, r.err.find(c.named)) << r.err;
-        EXPECT_EQ(0, std::system(("test -z \"$(find '" + out + "' -name '*.tmp*')\"").c_str()))
-            << "a temporary file was left behind";
+        for (const fs::directory_entry &e : fs::recursive_directory_iterator(out))
+            EXPECT_EQ(std::string::npos, e.path().filename().string().find(".tmp")) << e.path();
     }
-    std::system(("rm -rf '" + root + "'").c_str());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "generated_data.h"
 #include "image/image.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -209,8 +210,9 @@ TEST(GeneratedTextures, ParticleIsASoftRoundSprite) {
 }
 
 TEST(GeneratedData, TwoRunsGiveTheSameBytes) {
-    const std::string second = runAssetgenInto("test_assetgen_again");
-    ASSERT_FALSE(second.empty());
+    ScratchDir scratch;
+    const std::string second = scratch.path("again");
+    ASSERT_TRUE(runAssetgenInto(second));
     for (const char *file : {"Models/Room/Map.kgeo", "Models/UFO2.kgeo", "Textures/floor.dds", "Textures/floorBump.png",
                              "Textures/synbr05.dds", "Textures/synbr01Bump.png", "Textures/stone34.dds",
                              "Textures/stone34Bump.png", "Textures/ufo.dds", "Textures/Particle.png",
@@ -220,7 +222,6 @@ TEST(GeneratedData, TwoRunsGiveTheSameBytes) {
         EXPECT_FALSE(a.empty()) << file;
         EXPECT_TRUE(a == readFileBytes(second + "/" + file)) << file;
     }
-    std::system(("rm -rf '" + second + "'").c_str());
 }
 
 }  // namespace

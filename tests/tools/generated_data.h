@@ -1,5 +1,5 @@
-// The data tree as assetgen writes it, made once per test program, and the
-// room's triangles read back from it through the program's own readers.
+// The data tree as assetgen writes it (the build's own, build/<x>/data), and
+// the room's triangles read back from it through the program's own readers.
 // Header only: the data tests are the only users.
 #pragma once
 
@@ -34,16 +34,20 @@ struct LoadedRoom {
 };
 
 
-// Runs assetgen into build/<name> (removed first); "" when it failed.
-inline std::string runAssetgenInto(const std::string &name) {
-    const std::string out = std::string(TARVO_BUILD_DIR) + "/" + name;
-    const std::string command = "rm -rf '" + out + "' && '" + TARVO_BUILD_DIR + "/bin/assetgen' '" + out + "'";
-    return std::system(command.c_str()) == 0 ? out : std::string();
+// Runs assetgen into `folder`; true when it succeeded.
+inline bool runAssetgenInto(const std::string &folder) {
+    const std::string command = "'" + std::string(TARVO_BUILD_DIR) + "/bin/assetgen' '" + folder + "'";
+    return std::system(command.c_str()) == 0;
 }
 
-// The tree made once per program in build/test_assetgen_data.
+// The build's own data tree, which the build makes with assetgen before it
+// builds these tests ("" when it is missing).
 inline const std::string &generatedData() {
-    static const std::string out = runAssetgenInto("test_assetgen_data");
+    static const std::string out = [] {
+        const std::string tree = std::string(TARVO_BUILD_DIR) + "/data";
+        std::ifstream stamp(tree + "/assets.stamp");
+        return stamp ? tree : std::string();
+    }();
     return out;
 }
 
