@@ -21,7 +21,7 @@ constexpr float STONE_REPEAT = 256.0f;
 constexpr float ARCADE_NAVE_X = -500.0f;   // the face towards the nave
 constexpr float ARCADE_AISLE_X = -560.0f;  // the face towards the aisle
 constexpr float OPENING_HALF_WIDTH = 120.0f;
-constexpr float OPENING_CENTRES[] = {-800.0f, -400.0f, 0.0f, 400.0f, 800.0f};
+const float OPENING_CENTRES[] = {-800.0f, -400.0f, 0.0f, 400.0f, 800.0f};
 constexpr float LOWER_SPRING_Y = -260.0f;  // lower openings: floor to a round arch
 constexpr float UPPER_SILL_Y = 60.0f;      // upper openings: sill to a round arch
 constexpr float UPPER_SPRING_Y = 200.0f;
@@ -43,6 +43,12 @@ constexpr float CAPITAL_BOTTOM_Y = 370.0f;
 constexpr float CAPITAL_RADIUS = 72.0f;
 constexpr float BEAM_BOTTOM_Y = 420.0f;
 constexpr float BEAM_HALF_WIDTH = 36.0f;
+
+// Niches in the outer walls: round-arched recesses, raised off the floor.
+constexpr float NICHE_HALF_WIDTH = 110.0f;
+constexpr float NICHE_BOTTOM_Y = -330.0f;
+constexpr float NICHE_SPRING_Y = 60.0f;
+constexpr float NICHE_DEPTH = 36.0f;  // the backs stay inside the light volume map (|x|, |z| <= 1024)
 
 // Pilasters: flat piers against the walls.
 constexpr float PILASTER_DEPTH = 40.0f;
@@ -164,98 +170,167 @@ void addHall(SceneMesh &mesh) {
     const float X = ROOM_HALF_X, Z = ROOM_HALF_Z, F = ROOM_FLOOR_Y, C = ROOM_CEILING_Y;
     addRect(mesh, ROOM_FLOOR_BATCH, vec3(-X, F, -Z), vec3(X, F, Z), vec3(0, 1, 0), floorFrame(FLOOR_REPEAT, FLOOR_REPEAT));
     addRect(mesh, ROOM_STONE_BATCH, vec3(-X, C, -Z), vec3(X, C, Z), vec3(0, -1, 0), floorFrame(STONE_REPEAT, STONE_REPEAT));
-    const struct {
-        vec3 lo, hi, front;
-    } walls[] = {
-        {vec3(-X, F, -Z), vec3(X, C, -Z), vec3(0, 0, 1)},
-        {vec3(-X, F, Z), vec3(X, C, Z), vec3(0, 0, -1)},
-        {vec3(-X, F, -Z), vec3(-X, C, Z), vec3(1, 0, 0)},
-        {vec3(X, F, -Z), vec3(X, C, Z), vec3(-1, 0, 0)},
-    };
-    for (const auto &w : walls)
-        addRect(mesh, ROOM_BRICK_BATCH, w.lo, w.hi, w.front, wallFrame(w.front, BRICK_REPEAT, BRICK_REPEAT));
+    // The aisle's outer wall is plain; the other three have niches (addNiches).
+    addRect(mesh, ROOM_BRICK_BATCH, vec3(-X, F, -Z), vec3(-X, C, Z), vec3(1, 0, 0),
+            wallFrame(vec3(1, 0, 0), BRICK_REPEAT, BRICK_REPEAT));
 }
 
-// --- The arcade -------------------------------------------------------------
+// --- Walls with arched openings -------------------------------------------------
+
+// A vertical wall plane: world point of wall coordinates (s, y) is
+// origin + along * s + (0, y, 0); front is the side it shows.
+struct WallPlane {
+    vec3 origin, along, front;
+    vec3 at(float s, float y) const { return origin + along * s + vec3(0, y, 0); }
+    // The same wall seen from its other face, `depth` behind.
+    WallPlane behind(float depth) const { return {origin - front * depth, along, -front}; }
+};
+
+// One row of openings on a wall: equal round-arched openings at `centres`
+// (in s), each a stack of tiers from bottomY up to the arch springing at
+// springY. Through the wall (an arcade) or a niche `depth` deep with a back.
+struct ArchedWall {
+    WallPlane plane;
+    float s0, s1;                  // the wall's extent in s
+    std::vector<float> centres;
+    float halfWidth;
+    std::vector<vec2> tiers;       // (bottomY, springY), from the lowest up
+    float depth;
+    bool niche;
+};
 
 // Points of a semicircular arch over [centre - r, centre + r] springing at
-// springY, from the start side over the crown to the end side.
-std::vector<vec2> archPoints(float centre, float springY) {
+// springY, in (s, y), from the start side over the crown to the end side.
+std::vector<vec2> archPoints(float centre, float halfWidth, float springY) {
     std::vector<vec2> points;
     for (int k = 0; k <= ARCH_SEGMENTS; k++) {
         const float a = PI * float(k) / float(ARCH_SEGMENTS);
-        points.push_back(vec2(centre - OPENING_HALF_WIDTH * std::cos(a), springY + OPENING_HALF_WIDTH * std::sin(a)));
+        points.push_back(vec2(centre - halfWidth * std::cos(a), springY + halfWidth * std::sin(a)));
     }
     return points;
 }
 
-// One face of the arcade wall (the plane x = faceX, looking along +x or -x):
-// the piers between the openings in bands that meet the openings' edges
-// vertex to vertex, and over each arch the wall in vertical strips.
-void addArcadeFace(SceneMesh &mesh, float faceX, float facing) {
-    const vec3 front(facing, 0, 0);
-    const TextureFrame frame = wallFrame(front, BRICK_REPEAT, BRICK_REPEAT);
-    const float bands[] = {ROOM_FLOOR_Y, LOWER_SPRING_Y, UPPER_SILL_Y, UPPER_SPRING_Y, ROOM_CEILING_Y};
-    std::vector<float> pierEdges = {-ROOM_HALF_Z};
-    for (float c : OPENING_CENTRES) {
-        pierEdges.push_back(c - OPENING_HALF_WIDTH);
-        pierEdges.push_back(c + OPENING_HALF_WIDTH);
+// One face of the wall: the piers between the openings in bands at every
+// tier's levels, so they meet the openings' edges vertex to vertex; under a
+// raised lowest tier the wall in one piece; over each arch the wall in
+// vertical strips up to the next tier or the ceiling.
+void addArchedFace(SceneMesh &mesh, const ArchedWall &w, const WallPlane &plane) {
+    const TextureFrame frame = wallFrame(plane.front, BRICK_REPEAT, BRICK_REPEAT);
+    auto quad = [&](float sa, float ya, float sb, float yb, float sc, float yc, float sd, float yd) {
+        mesh.addQuad(ROOM_BRICK_BATCH, plane.at(sa, ya), plane.at(sb, yb), plane.at(sc, yc), plane.at(sd, yd),
+                     plane.front, frame);
+    };
+    std::vector<float> bands = {ROOM_FLOOR_Y};
+    for (const vec2 &t : w.tiers) {
+        if (t.x > bands.back()) bands.push_back(t.x);
+        bands.push_back(t.y);
     }
-    pierEdges.push_back(ROOM_HALF_Z);
+    bands.push_back(ROOM_CEILING_Y);
+    std::vector<float> pierEdges = {w.s0};
+    for (float c : w.centres) {
+        pierEdges.push_back(c - w.halfWidth);
+        pierEdges.push_back(c + w.halfWidth);
+    }
+    pierEdges.push_back(w.s1);
     for (size_t i = 0; i + 1 < pierEdges.size(); i += 2) {
-        for (int b = 0; b < 4; b++)
-            addRect(mesh, ROOM_BRICK_BATCH, vec3(faceX, bands[b], pierEdges[i]),
-                    vec3(faceX, bands[b + 1], pierEdges[i + 1]), front, frame);
+        for (size_t b = 0; b + 1 < bands.size(); b++) {
+            const float a = pierEdges[i], e = pierEdges[i + 1];
+            quad(a, bands[b], e, bands[b], e, bands[b + 1], a, bands[b + 1]);
+        }
     }
-    for (float c : OPENING_CENTRES) {
-        const std::vector<vec2> lower = archPoints(c, LOWER_SPRING_Y), upper = archPoints(c, UPPER_SPRING_Y);
-        for (int k = 0; k < ARCH_SEGMENTS; k++) {
-            const vec2 &l0 = lower[size_t(k)], &l1 = lower[size_t(k) + 1];
-            mesh.addQuad(ROOM_BRICK_BATCH, vec3(faceX, l0.y, l0.x), vec3(faceX, l1.y, l1.x),
-                         vec3(faceX, UPPER_SILL_Y, l1.x), vec3(faceX, UPPER_SILL_Y, l0.x), front, frame);
-            const vec2 &u0 = upper[size_t(k)], &u1 = upper[size_t(k) + 1];
-            mesh.addQuad(ROOM_BRICK_BATCH, vec3(faceX, u0.y, u0.x), vec3(faceX, u1.y, u1.x),
-                         vec3(faceX, ROOM_CEILING_Y, u1.x), vec3(faceX, ROOM_CEILING_Y, u0.x), front, frame);
+    for (float c : w.centres) {
+        const float a = c - w.halfWidth, e = c + w.halfWidth;
+        if (w.tiers.front().x > ROOM_FLOOR_Y) quad(a, ROOM_FLOOR_Y, e, ROOM_FLOOR_Y, e, w.tiers.front().x, a, w.tiers.front().x);
+        for (size_t t = 0; t < w.tiers.size(); t++) {
+            const float top = t + 1 < w.tiers.size() ? w.tiers[t + 1].x : ROOM_CEILING_Y;
+            const std::vector<vec2> arch = archPoints(c, w.halfWidth, w.tiers[t].y);
+            for (int k = 0; k < ARCH_SEGMENTS; k++) {
+                const vec2 &p0 = arch[size_t(k)], &p1 = arch[size_t(k) + 1];
+                quad(p0.x, p0.y, p1.x, p1.y, p1.x, top, p0.x, top);
+            }
         }
     }
 }
 
-// The inside of one opening: its two jambs, its sill when it has one, and
-// the arch's underside, u running along the arch.
-void addOpeningReveal(SceneMesh &mesh, float centre, float bottomY, float springY, bool sill) {
-    const float x0 = ARCADE_AISLE_X, x1 = ARCADE_NAVE_X;
-    const float z0 = centre - OPENING_HALF_WIDTH, z1 = centre + OPENING_HALF_WIDTH;
-    addRect(mesh, ROOM_STONE_BATCH, vec3(x0, bottomY, z0), vec3(x1, springY, z0), vec3(0, 0, 1),
-            wallFrame(vec3(0, 0, 1), STONE_REPEAT, STONE_REPEAT));
-    addRect(mesh, ROOM_STONE_BATCH, vec3(x0, bottomY, z1), vec3(x1, springY, z1), vec3(0, 0, -1),
-            wallFrame(vec3(0, 0, -1), STONE_REPEAT, STONE_REPEAT));
-    const std::vector<vec2> arch = archPoints(centre, springY);
+// The inside of one opening, from the wall's face `depth` deep: its two
+// jambs, its sill (in strips under an arch below, whole under plain wall),
+// the arch's underside with u running along it, and a niche's back.
+void addOpeningReveal(SceneMesh &mesh, const ArchedWall &w, float centre, size_t tier) {
+    const WallPlane &p = w.plane;
+    const float bottomY = w.tiers[tier].x, springY = w.tiers[tier].y;
+    const float a = centre - w.halfWidth, e = centre + w.halfWidth;
+    const vec3 in = -p.front * w.depth;  // from the face to the back
+    const TextureFrame startJamb = wallFrame(p.along, STONE_REPEAT, STONE_REPEAT);
+    const TextureFrame endJamb = wallFrame(-p.along, STONE_REPEAT, STONE_REPEAT);
+    mesh.addQuad(ROOM_STONE_BATCH, p.at(a, bottomY), p.at(a, springY), p.at(a, springY) + in, p.at(a, bottomY) + in,
+                 p.along, startJamb);
+    mesh.addQuad(ROOM_STONE_BATCH, p.at(e, bottomY), p.at(e, springY), p.at(e, springY) + in, p.at(e, bottomY) + in,
+                 -p.along, endJamb);
+    const std::vector<vec2> arch = archPoints(centre, w.halfWidth, springY);
+    const bool sill = bottomY > ROOM_FLOOR_Y;
+    const bool sillInStrips = sill && tier > 0;
+    if (sill && !sillInStrips) {
+        mesh.addQuad(ROOM_STONE_BATCH, p.at(a, bottomY), p.at(e, bottomY), p.at(e, bottomY) + in, p.at(a, bottomY) + in,
+                     vec3(0, 1, 0), floorFrame(STONE_REPEAT, STONE_REPEAT));
+    }
     float along = 0.0f;
     for (int k = 0; k < ARCH_SEGMENTS; k++) {
-        const vec2 &p0 = arch[size_t(k)], &p1 = arch[size_t(k) + 1];
-        if (sill) {
-            addRect(mesh, ROOM_STONE_BATCH, vec3(x0, bottomY, p0.x), vec3(x1, bottomY, p1.x), vec3(0, 1, 0),
-                    floorFrame(STONE_REPEAT, STONE_REPEAT));
+        const vec2 &q0 = arch[size_t(k)], &q1 = arch[size_t(k) + 1];
+        if (sillInStrips) {
+            mesh.addQuad(ROOM_STONE_BATCH, p.at(q0.x, bottomY), p.at(q1.x, bottomY), p.at(q1.x, bottomY) + in,
+                         p.at(q0.x, bottomY) + in, vec3(0, 1, 0), floorFrame(STONE_REPEAT, STONE_REPEAT));
         }
-        const vec2 mid = (p0 + p1) * 0.5f;
-        const vec3 front = normalize(vec3(0, springY - mid.y, centre - mid.x));
-        const vec3 chord(0, p1.y - p0.y, p1.x - p0.x);
-        TextureFrame frame{normalize(chord), vec3(1, 0, 0), STONE_REPEAT, STONE_REPEAT};
-        const vec3 start(x0, p0.y, p0.x);
+        const vec2 mid = (q0 + q1) * 0.5f;
+        const vec3 front = normalize(p.along * (centre - mid.x) + vec3(0, springY - mid.y, 0));
+        const vec3 start = p.at(q0.x, q0.y), end = p.at(q1.x, q1.y);
+        TextureFrame frame{normalize(end - start), p.front, STONE_REPEAT, STONE_REPEAT};
         frame.uOffset = along / STONE_REPEAT - dot(start, frame.uAxis) / STONE_REPEAT;
-        mesh.addQuad(ROOM_STONE_BATCH, start, vec3(x0, p1.y, p1.x), vec3(x1, p1.y, p1.x), vec3(x1, p0.y, p0.x),
-                     front, frame);
-        along += length(chord);
+        mesh.addQuad(ROOM_STONE_BATCH, start, end, end + in, start + in, front, frame);
+        along += length(end - start);
     }
+    if (w.niche) {
+        std::vector<vec3> back = {p.at(a, bottomY) + in, p.at(e, bottomY) + in};
+        for (int k = ARCH_SEGMENTS; k >= 0; k--) back.push_back(p.at(arch[size_t(k)].x, arch[size_t(k)].y) + in);
+        mesh.addPolygon(ROOM_BRICK_BATCH, back, p.front, wallFrame(p.front, BRICK_REPEAT, BRICK_REPEAT));
+    }
+}
+
+void addArchedWall(SceneMesh &mesh, const ArchedWall &w) {
+    addArchedFace(mesh, w, w.plane);
+    if (!w.niche) addArchedFace(mesh, w, w.plane.behind(w.depth));
+    for (float c : w.centres)
+        for (size_t t = 0; t < w.tiers.size(); t++) addOpeningReveal(mesh, w, c, t);
+}
+
+// The arcade between nave and aisle, through the wall in two tiers.
+ArchedWall arcade() {
+    return {WallPlane{vec3(ARCADE_NAVE_X, 0, 0), vec3(0, 0, 1), vec3(1, 0, 0)},
+            -ROOM_HALF_Z,
+            ROOM_HALF_Z,
+            std::vector<float>(std::begin(OPENING_CENTRES), std::end(OPENING_CENTRES)),
+            OPENING_HALF_WIDTH,
+            {vec2(ROOM_FLOOR_Y, LOWER_SPRING_Y), vec2(UPPER_SILL_Y, UPPER_SPRING_Y)},
+            ARCADE_NAVE_X - ARCADE_AISLE_X,
+            false};
+}
+
+// Niches in the outer walls, between the pilasters: two in each end wall
+// (one behind the fire), three in the +x wall between the beams' pilasters.
+std::vector<ArchedWall> nicheWalls() {
+    const float X = ROOM_HALF_X, Z = ROOM_HALF_Z;
+    const std::vector<vec2> tier = {vec2(NICHE_BOTTOM_Y, NICHE_SPRING_Y)};
+    return {
+        {WallPlane{vec3(0, 0, -Z), vec3(1, 0, 0), vec3(0, 0, 1)}, -X, X, {0.0f, 530.0f}, NICHE_HALF_WIDTH, tier,
+         NICHE_DEPTH, true},
+        {WallPlane{vec3(0, 0, Z), vec3(1, 0, 0), vec3(0, 0, -1)}, -X, X, {0.0f, 530.0f}, NICHE_HALF_WIDTH, tier,
+         NICHE_DEPTH, true},
+        {WallPlane{vec3(X, 0, 0), vec3(0, 0, 1), vec3(-1, 0, 0)}, -Z, Z, {-500.0f, 0.0f, 500.0f}, NICHE_HALF_WIDTH, tier,
+         NICHE_DEPTH, true},
+    };
 }
 
 void addArcade(SceneMesh &mesh) {
-    addArcadeFace(mesh, ARCADE_NAVE_X, 1.0f);
-    addArcadeFace(mesh, ARCADE_AISLE_X, -1.0f);
-    for (float c : OPENING_CENTRES) {
-        addOpeningReveal(mesh, c, ROOM_FLOOR_Y, LOWER_SPRING_Y, false);
-        addOpeningReveal(mesh, c, UPPER_SILL_Y, UPPER_SPRING_Y, true);
-    }
+    addArchedWall(mesh, arcade());
     // The gallery slab over the aisle.
     const float X = ROOM_HALF_X, Z = ROOM_HALF_Z;
     addRect(mesh, ROOM_FLOOR_BATCH, vec3(-X, GALLERY_TOP_Y, -Z), vec3(ARCADE_AISLE_X, GALLERY_TOP_Y, Z), vec3(0, 1, 0),
@@ -423,6 +498,7 @@ bool inArcadeWall(const vec3 &p, float margin) {
 void buildRoom(SceneMesh &mesh) {
     addHall(mesh);
     addArcade(mesh);
+    for (const ArchedWall &w : nicheWalls()) addArchedWall(mesh, w);
     addColumns(mesh);
     addBeams(mesh);
     addPilasters(mesh);

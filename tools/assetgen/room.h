@@ -14,7 +14,7 @@
 enum { ROOM_FLOOR_BATCH = 0, ROOM_BRICK_BATCH = 1, ROOM_STONE_BATCH = 2, ROOM_BATCH_COUNT = 3 };
 
 // The hall's inner faces.
-constexpr float ROOM_HALF_X = 1000.0f, ROOM_HALF_Z = 1000.0f;
+constexpr float ROOM_HALF_X = 984.0f, ROOM_HALF_Z = 984.0f;
 constexpr float ROOM_FLOOR_Y = -500.0f, ROOM_CEILING_Y = 500.0f;
 
 // Builds the room into a mesh of ROOM_BATCH_COUNT batches.
