@@ -59,32 +59,34 @@ void buildSaucer(Model &model) {
             const float dy = section.points[i].y - section.points[i - 1].y;
             along.push_back(along.back() + std::sqrt(dr * dr + dy * dy));
         }
-        const uint16_t first = uint16_t(vertices.size());
-        const size_t ring = SEGMENTS + 1;  // the seam column is doubled for u = 0 and 1
+        // The vertex of each profile point and column; a point on the axis
+        // has one per segment, at the middle of that segment's u, so the
+        // texture does not twist there and no vertex goes unused.
+        std::vector<std::vector<uint16_t>> ring(section.points.size());
         for (size_t i = 0; i < section.points.size(); i++) {
             const ProfilePoint &p = section.points[i];
             const float v = section.v0 + (section.v1 - section.v0) * along[i] / along.back();
-            for (int s = 0; s <= SEGMENTS; s++) {
-                // On the axis every column meets; its u is the middle of the
-                // segment it closes, so the texture does not twist there.
+            const int columns = p.radius == 0 ? SEGMENTS : SEGMENTS + 1;  // the seam is doubled for u = 0 and 1
+            for (int s = 0; s < columns; s++) {
                 const float u = p.radius == 0 ? (float(s) + 0.5f) / SEGMENTS : float(s) / SEGMENTS;
                 const float a = 2 * PI * u;
+                ring[i].push_back(uint16_t(vertices.size()));
                 vertices.push_back({vec3(p.radius * std::cos(a), p.y, p.radius * std::sin(a)), vec2(u, v)});
             }
         }
         for (size_t i = 0; i + 1 < section.points.size(); i++) {
-            for (int s = 0; s < SEGMENTS; s++) {
-                const uint16_t a = uint16_t(first + i * ring + size_t(s)), b = uint16_t(a + 1);
-                const uint16_t c = uint16_t(a + ring), d = uint16_t(c + 1);
+            const bool lowerOnAxis = section.points[i].radius == 0, upperOnAxis = section.points[i + 1].radius == 0;
+            for (size_t s = 0; s < size_t(SEGMENTS); s++) {
                 // Going up the profile and round with increasing angle, the
-                // outward side is where cross(up, around) points.
-                const uint16_t quad[2][3] = {{a, c, b}, {b, c, d}};
-                for (const auto &t : quad) {
-                    const vec3 p = vertices[t[0]].position, q = vertices[t[1]].position, r = vertices[t[2]].position;
-                    const vec3 n = cross(q - p, r - p);
-                    if (dot(n, n) < 1e-8f) continue;  // the fan's degenerate half on the axis
-                    indices.insert(indices.end(), t, t + 3);
+                // outward side is where cross(up, around) points; a quad
+                // touching the axis keeps only its one real triangle.
+                const uint16_t a = ring[i][s], c = ring[i + 1][s];
+                if (!upperOnAxis) {
+                    const uint16_t b = lowerOnAxis ? a : ring[i][s + 1];
+                    const uint16_t d = ring[i + 1][s + 1];
+                    indices.insert(indices.end(), {b, c, d});
                 }
+                if (!lowerOnAxis) indices.insert(indices.end(), {a, c, ring[i][s + 1]});
             }
         }
     }

@@ -146,7 +146,7 @@ void floorTexel(float px, float py, Colour &colour, float &height) {
     stone = scale(stone, 0.8f + 0.35f * tone);
     const float blotch = 0.85f + 0.3f * fractalNoise(u, v, 16, 4, 0.6f, 27);
     const float polish = 1.0f + 0.08f * smoothStep(0.2f, 0.5f, std::min(std::min(f.lx, 1 - f.lx), std::min(f.ly, 1 - f.ly)));
-    stone = scale(stone, blotch * polish * (0.9f + 0.2f * grain) * (0.8f + 0.2f * bevel) * (1.0f - 0.4f * crack));
+    stone = scale(stone, blotch * polish * (0.9f + 0.2f * grain) * (0.8f + 0.2f * bevel) * (1.0f - 0.3f * crack));
     const Colour grout = scale(Colour{0.27f, 0.25f, 0.22f}, 0.8f + 0.4f * wear);
     colour = blend(grout, stone, face);
 }
