@@ -50,6 +50,11 @@ constexpr float NICHE_BOTTOM_Y = -330.0f;
 constexpr float NICHE_SPRING_Y = 60.0f;
 constexpr float NICHE_DEPTH = 36.0f;  // the backs stay inside the light volume map (|x|, |z| <= 1024)
 
+// Joists: lighter timbers along z under the ceiling, across the beams.
+const float JOIST_XS[] = {-380.0f, -190.0f, 190.0f, 380.0f, 820.0f};
+constexpr float JOIST_BOTTOM_Y = 452.0f;
+constexpr float JOIST_HALF_WIDTH = 16.0f;
+
 // Pilasters: flat piers against the walls.
 constexpr float PILASTER_DEPTH = 40.0f;
 constexpr float PILASTER_HALF_WIDTH = 50.0f;
@@ -367,6 +372,15 @@ void addBeams(SceneMesh &mesh) {
     }
 }
 
+void addJoists(SceneMesh &mesh) {
+    for (float x : JOIST_XS) {
+        Prism joist{vec2(x, 0), boxShape(JOIST_HALF_WIDTH, ROOM_HALF_Z), JOIST_BOTTOM_Y, ROOM_CEILING_Y};
+        joist.skipSides = (1u << 0) | (1u << 2);  // the ends rest on the end walls
+        joist.bottomCap = true;
+        addPrism(mesh, ROOM_STONE_BATCH, joist, STONE_REPEAT);
+    }
+}
+
 // Pilasters: behind each column on the +x wall, and on the end walls.
 struct Pilaster {
     vec2 centre;
@@ -501,6 +515,7 @@ void buildRoom(SceneMesh &mesh) {
     for (const ArchedWall &w : nicheWalls()) addArchedWall(mesh, w);
     addColumns(mesh);
     addBeams(mesh);
+    addJoists(mesh);
     addPilasters(mesh);
     addWallBands(mesh);
     addPedestal(mesh);
@@ -522,6 +537,12 @@ bool roomIsOpen(const vec3 &p, float margin) {
         if (inCylinder(p, COLUMN_X, z, CAPITAL_RADIUS, CAPITAL_BOTTOM_Y, BEAM_BOTTOM_Y, margin)) return false;
         if (inBox(p, Box{vec3(ARCADE_NAVE_X, BEAM_BOTTOM_Y, z - BEAM_HALF_WIDTH),
                          vec3(ROOM_HALF_X, ROOM_CEILING_Y, z + BEAM_HALF_WIDTH)},
+                  margin))
+            return false;
+    }
+    for (float x : JOIST_XS) {
+        if (inBox(p, Box{vec3(x - JOIST_HALF_WIDTH, JOIST_BOTTOM_Y, -ROOM_HALF_Z),
+                         vec3(x + JOIST_HALF_WIDTH, ROOM_CEILING_Y, ROOM_HALF_Z)},
                   margin))
             return false;
     }
