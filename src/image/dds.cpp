@@ -316,6 +316,12 @@ bool readDDSInfo(const char *filename, ImageFileInfo &info) {
     bool ok = readHeader(source, header) &&
               parseImageHeader(header, false, info.width, info.height, info.mipMapCount, info.format);
     std::fclose(file);
+    // Described as stored: the levels the header says the file holds, 1 when
+    // it gives no count.
+    if (ok) {
+        const uint32_t stated = get32(header, OFS_MIPMAPS);
+        info.mipMapCount = stated > 0 ? int(stated) : 1;
+    }
     uint64_t level0Size = 0;
     // As the reader does, a file that ends inside level 0 is refused.
     ok = ok && computeMipMappedSize(info.width, info.height, 1, 0, 1, info.format, level0Size) &&
