@@ -1,10 +1,13 @@
 #include "framework/settings.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "framework/app_state.h"
 #include "framework/key_bindings.h"
+#include "framework/window_placement.h"
 #include "platform/platform.h"
 
 SettingsList settingsList;
@@ -85,10 +88,10 @@ void loadSettings() {
     mouseSpeed = s.getInt("MouseSpeed", 5);
     invertMouse = s.getBool("InvertMouse", true);
     showFPS = s.getBool("ShowFPS", true);
-    windowedLeft = s.getInt("WindowedLeft", 0);
-    windowedRight = s.getInt("WindowedRight", 800);
-    windowedTop = s.getInt("WindowedTop", 0);
-    windowedBottom = s.getInt("WindowedBottom", 600);
+    windowedLeft = s.getInt("WindowedLeft", DEFAULT_WINDOWED_LEFT);
+    windowedRight = s.getInt("WindowedRight", DEFAULT_WINDOWED_RIGHT);
+    windowedTop = s.getInt("WindowedTop", DEFAULT_WINDOWED_TOP);
+    windowedBottom = s.getInt("WindowedBottom", DEFAULT_WINDOWED_BOTTOM);
     fullscreen = s.getBool("Fullscreen", false);
     fullscreenWidth = s.getInt("Width", 1024);
     fullscreenHeight = s.getInt("Height", 768);
@@ -111,5 +114,9 @@ void saveSettings() {
     s.setValue("Width", fullscreenWidth);
     s.setValue("Height", fullscreenHeight);
     s.setValue("RefreshRate", refreshRate);
-    s.write();
+    // The settings of this run are lost; the user is told so in one line.
+    if (!s.write()) {
+        const std::string reason = platform->settingsFailure();
+        std::fprintf(stderr, "Could not save the settings%s%s\n", reason.empty() ? "" : ": ", reason.c_str());
+    }
 }

@@ -165,8 +165,9 @@ public:
 
 private:
     // Sets the dimensions and format, then allocates level 0 (or the whole
-    // chain when allocMipMaps is true), zero-filled. On failure the image is
-    // cleared and false returned.
+    // chain when allocMipMaps is true). Level 0 is left unset for the
+    // caller to fill in full; the other levels are zero-filled. On failure
+    // the image is cleared and false returned.
     bool allocatePixels(int w, int h, FORMAT fmt, bool allocMipMaps);
 
     unsigned char *pixels = nullptr;  // all held levels, level 0 first

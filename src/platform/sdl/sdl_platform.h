@@ -34,6 +34,7 @@ public:
     bool registerWindowClass(WindowProc proc) override;
     bool createWindow(const char *title, int x, int y, int width, int height, bool bordered) override;
     void destroyWindow() override;
+    bool getDesktopBounds(int &x, int &y, int &width, int &height) override;
     void setWindowTitle(const char *title) override;
     void getClientSize(int &width, int &height) override;
     void postClose() override;
@@ -54,6 +55,7 @@ public:
     bool openSettingsForWriting() override;
     void writeSetting(const char *name, int32_t value) override;
     bool closeSettings() override;
+    std::string settingsFailure() override { return settings.failure(); }
     std::string getDesktopFolder() override;
     bool createGLContext(const GLAttributes &wanted, GLAttributes &granted) override;
     void deleteGLContext() override;
