@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "demo/parallel_tasks.h"
@@ -143,13 +144,30 @@ bool computeLightVolume(const BspTree &bsp, const vec3 &lightPos, const LightSam
                         unsigned threads, const std::function<bool(float)> &progress) {
     vec3 points[LIGHT_VOLUME_SAMPLES];
     for (int i = 0; i < LIGHT_VOLUME_SAMPLES; i++) points[i] = lightPos + s.offsets[i];
-    // All segments of a voxel start at its centre and end at the same
-    // points: the query walks the tree once per voxel for all of them.
-    const BspQuery query(bsp);
-    const BspQuery::Ends ends(query, points, LIGHT_VOLUME_SAMPLES);
-
     unsigned char *bytes = static_cast<unsigned char *>(std::malloc(kVoxels));
     if (bytes == nullptr) return false;
+
+    // All segments of a voxel start at its centre and end at the same
+    // points: the query walks the tree once per voxel for all of them. Its
+    // layout is made on a worker too, so that the calling thread goes on
+    // reporting (as the first hundredth of the work).
+    const auto part = [&progress](float from, float to) {
+        std::function<bool(float)> report;
+        if (progress) report = [&progress, from, to](float f) { return progress(from + f * (to - from)); };
+        return report;
+    };
+    std::unique_ptr<BspQuery> layout;
+    std::unique_ptr<BspQuery::Ends> prepared;
+    const auto prepare = [&](size_t) {
+        layout = std::make_unique<BspQuery>(bsp);
+        prepared = std::make_unique<BspQuery::Ends>(*layout, points, LIGHT_VOLUME_SAMPLES);
+    };
+    if (!runParallelTasks(1, 1, prepare, part(0.0f, 0.01f))) {
+        std::free(bytes);
+        return false;
+    }
+    const BspQuery &query = *layout;
+    const BspQuery::Ends &ends = *prepared;
     // A block's voxel centres are pushed out of the walls first; the box
     // around them tells which ends each node's triangles may block at all.
     const auto block = [&](size_t index) {
@@ -180,7 +198,7 @@ bool computeLightVolume(const BspTree &bsp, const vec3 &lightPos, const LightSam
             }
         }
     };
-    if (!runParallelTasks(size_t(kBlocksX) * kBlocksY * kBlocksZ, threads, block, progress)) {
+    if (!runParallelTasks(size_t(kBlocksX) * kBlocksY * kBlocksZ, threads, block, part(0.01f, 1.0f))) {
         std::free(bytes);
         return false;
     }
