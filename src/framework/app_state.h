@@ -36,6 +36,9 @@ extern bool menuOpen, consoleOpen; // the menu or the console is shown and takes
 extern bool waitingForKey;         // the menu waits for a key to bind
 
 extern bool apiReady, loaded;      // initAPI() and load() succeeded for the current window
+// load() is running; a close request that arrives meanwhile (a long load
+// dispatches messages) is held in closeDuringLoad until load() returns.
+extern bool loading, closeDuringLoad;
 
 // Frames after which the main loop closes the window as if the viewer quit;
 // 0 means no limit. Set by the program's command line.
