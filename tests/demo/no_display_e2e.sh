@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Without a display the program says so on standard error and ends with a
-# non-zero status; bad options end it with status 2 before anything opens.
+# Without a display each program (the demo and the test window) says so on
+# standard error and ends with a non-zero status; bad options end it with
+# status 2 before anything opens.
 # Usage: no_display_e2e.sh BUILD_DIR SOURCE_DIR
 set -uo pipefail
-demo="$1/bin/tarvo-demo"
 fail() { echo "no_display: $*" >&2; exit 1; }
+for name in tarvo-demo testwindow; do
+demo="$1/bin/$name"
 
 err=$(env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME="$(mktemp -d)" timeout 30 "$demo" 2>&1 >/dev/null)
 status=$?
@@ -19,5 +21,6 @@ for args in "--frames" "--frames 0" "--frames -3" "--frames 12x" "--bogus"; do
   [ "$status" -eq 2 ] || fail "'$args' gave status $status, not 2"
 done
 "$demo" --help | grep -q -- '--frames' || fail "--help does not list --frames"
-"$demo" --version | grep -q '^tarvo-demo ' || fail "--version does not name the program"
+"$demo" --version | grep -q "^$name " || fail "--version does not name the program"
+done
 echo "no_display: ok"
