@@ -20,6 +20,7 @@ const char *programPurpose = "";
 
 struct Options {
     unsigned int frames = 0;
+    float timeStep = 0;                // seconds per frame on the frame clock; 0: real time
     bool noDialogs = false;
     bool help = false;
     bool version = false;
@@ -35,6 +36,8 @@ void printUsage(FILE *to) {
             "  --frames N     quit after N frames\n"
             "  --play FILE    play a demo recording in a loop, as \"demoplay FILE\" does\n"
             "  --screenshot FILE  save the last frame as PNG (needs --frames)\n"
+            "  --time-step S  advance the frame clock by S seconds a frame (0 < S <= 1),\n"
+            "                 not by the time measured, so runs repeat exactly\n"
             "  --no-dialogs   message boxes go to standard error only\n"
             "  --help         show this text and quit\n"
             "  --version      show the version and quit\n",
@@ -52,6 +55,16 @@ bool parseCount(const char *text, unsigned int &count) {
     return true;
 }
 
+// A number of seconds in (0, 1].
+bool parseStep(const char *text, float &step) {
+    if (text == nullptr || *text == '\0') return false;
+    char *end = nullptr;
+    const double value = strtod(text, &end);
+    if (*end != '\0' || !(value > 0 && value <= 1)) return false;
+    step = static_cast<float>(value);
+    return true;
+}
+
 // false (with a message on standard error) for an option it does not know
 // or a missing or bad value.
 bool parseOptions(int argc, char **argv, Options &options) {
@@ -60,6 +73,12 @@ bool parseOptions(int argc, char **argv, Options &options) {
         if (strcmp(arg, "--frames") == 0) {
             if (i + 1 >= argc || !parseCount(argv[i + 1], options.frames)) {
                 fprintf(stderr, "%s: --frames needs a whole number above 0\n", programName);
+                return false;
+            }
+            i++;
+        } else if (strcmp(arg, "--time-step") == 0) {
+            if (i + 1 >= argc || !parseStep(argv[i + 1], options.timeStep)) {
+                fprintf(stderr, "%s: --time-step needs a number of seconds above 0, at most 1\n", programName);
                 return false;
             }
             i++;
@@ -112,6 +131,7 @@ int runProgram(int argc, char **argv, const char *name, const char *purpose, Bas
     }
     platform = &sdl;
     frameLimit = options.frames;
+    fixedFrameTime = options.timeStep;
 
     app = makeApp();
     lastFrameScreenshot = options.screenshot;
@@ -124,5 +144,9 @@ int runProgram(int argc, char **argv, const char *name, const char *purpose, Bas
     }
     const int code = appMain();
     platform = nullptr;
+    // Whoever looks at the picture may need to know when it was taken.
+    if (options.screenshot != nullptr) {
+        fprintf(stderr, "%s: last frame at time %.6f s\n", programName, double(BaseApp::time));
+    }
     return code;
 }

@@ -25,6 +25,7 @@ void runFrame() {
     uint64_t stamp = platform->getCounter();
     BaseApp::frameTime = static_cast<float>(static_cast<double>(stamp - previousStamp) /
                                             static_cast<double>(cpuFrequency));
+    if (fixedFrameTime > 0) BaseApp::frameTime = fixedFrameTime;
     previousStamp = stamp;
     BaseApp::time += BaseApp::frameTime;
 

@@ -26,3 +26,4 @@ bool apiReady = false, loaded = false;
 bool loading = false, closeDuringLoad = false;
 
 unsigned int frameLimit = 0;
+float fixedFrameTime = 0;

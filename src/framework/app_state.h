@@ -43,3 +43,7 @@ extern bool loading, closeDuringLoad;
 // Frames after which the main loop closes the window as if the viewer quit;
 // 0 means no limit. Set by the program's command line.
 extern unsigned int frameLimit;
+// Seconds every frame advances the frame clock by instead of the measured
+// time, for reproducible runs; 0 means the real clock. Set by the program's
+// command line.
+extern float fixedFrameTime;

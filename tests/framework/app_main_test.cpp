@@ -253,6 +253,15 @@ TEST_F(AppMainTest, LoadThatDispatchesWithoutACloseGoesOn) {
     EXPECT_TRUE(sp.messageBoxes.empty());
 }
 
+TEST_F(AppMainTest, FixedFrameTimeReplacesTheMeasuredOne) {
+    fixedFrameTime = 0.25f;
+    script.secondsPerFrame = 0.01;
+    script.secondsPerLoad = 3;
+    EXPECT_EQ(run(4), 0);
+    EXPECT_EQ(script.frameTimes, (std::vector<float>{0.25f, 0.25f, 0.25f, 0.25f}));
+    EXPECT_EQ(BaseApp::time, 1.0f);
+}
+
 TEST_F(AppMainTest, FailingInitEndsWithoutWindowExitOrSettings) {
     script.initResult = false;
     EXPECT_NE(run(1), 0);

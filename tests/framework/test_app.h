@@ -149,6 +149,7 @@ protected:
         waitingForKey = false;
         apiReady = loaded = false;
         frameLimit = 0;
+        fixedFrameTime = 0;
         setDefaultKeyBindings();
         settingsList.clear();
         clearLog();
@@ -160,6 +161,7 @@ protected:
         ownApp = nullptr;
         app = nullptr;
         platform = nullptr;
+        fixedFrameTime = 0;
         clearLog();
         settingsList.clear();
     }
