@@ -1,4 +1,4 @@
-#include "opengl/gl_extensions.h"
+#include "gl/gl_extensions.h"
 
 #include "demo/demo_app.h"
 
@@ -9,9 +9,9 @@
 
 #include "demo/particle_system.h"
 #include "demo/scene.h"
-#include "framework/error_log.h"
+#include "utilities/error_log.h"
 #include "framework/menu.h"
-#include "geometry/opengl_model.h"
+#include "geometry_gl/opengl_model.h"
 #include "renderer/renderer.h"
 #include "utilities/noise.h"
 #include "utilities/str.h"

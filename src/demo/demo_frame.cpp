@@ -1,11 +1,11 @@
 // The demo's frame: the room, the saucer, the particles and the corona, in
 // this order, each draw through select-then-apply.
-#include "opengl/gl_extensions.h"
+#include "gl/gl_extensions.h"
 
 #include "demo/demo_app.h"
 #include "demo/particle_system.h"
 #include "demo/scene.h"
-#include "geometry/opengl_model.h"
+#include "geometry_gl/opengl_model.h"
 #include "renderer/renderer.h"
 
 bool DemoApp::drawFrame() {

@@ -1,6 +1,6 @@
 // The light volume map at load: read from its cache, or computed on worker
 // threads while the window shows how far it has come.
-#include "opengl/gl_extensions.h"
+#include "gl/gl_extensions.h"
 
 #include <chrono>
 #include <cstdio>
@@ -8,7 +8,7 @@
 
 #include "demo/demo_app.h"
 #include "framework/app_main.h"
-#include "framework/error_log.h"
+#include "utilities/error_log.h"
 #include "opengl/font.h"
 #include "platform/platform.h"
 #include "renderer/renderer.h"

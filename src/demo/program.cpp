@@ -14,7 +14,8 @@
 
 namespace {
 
-const char *const programVersion = "0.1.0";
+// The build passes the project version from CMakeLists.txt.
+const char *const programVersion = TARVO_VERSION;
 const char *programName = "";
 const char *programPurpose = "";
 

@@ -1,11 +1,11 @@
-#include "opengl/gl_extensions.h"
+#include "gl/gl_extensions.h"
 
 #include "demo/scene.h"
 
 #include <cstring>
 
 #include "demo/path.h"
-#include "framework/error_log.h"
+#include "utilities/error_log.h"
 #include "geometry/bsp_tree.h"
 #include "geometry/model.h"
 #include "utilities/noise.h"

@@ -2,7 +2,7 @@
 // walls, the corona's fade, the saucer at the start, the GLSL check, the
 // menu item, and what init() says about a path it cannot use.
 
-#include "opengl/gl_extensions.h"
+#include "gl/gl_extensions.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +16,10 @@
 #include "demo/demo_app.h"
 #include "demo/path.h"
 #include "demo/scene.h"
-#include "framework/error_log.h"
+#include "utilities/error_log.h"
 #include "framework/menu.h"
 #include "geometry/model.h"
-#include "geometry/opengl_model.h"
+#include "geometry_gl/opengl_model.h"
 #include "utilities/noise.h"
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "opengl/gl_extensions.h"
+#include "gl/gl_extensions.h"
 #include "platform/platform.h"
 
 class SdlPlatform;
