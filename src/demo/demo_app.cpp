@@ -25,6 +25,19 @@ const char *const pathFile = "ufoPath.pth";
 
 // A line for the ErrorLog and standard error at once: problems that do not
 // stop the program but change what it shows.
+// A shader from its file. The compiler's lines do not say which file they
+// are about; a last line does, when the file was there but did not build.
+bool loadShader(Renderer &renderer, ShaderID &shader, const char *fileName) {
+    shader = renderer.addShader(fileName, nullptr);
+    if (shader != SHADER_NONE) return true;
+    if (std::FILE *file = std::fopen(fileName, "rb")) {
+        std::fclose(file);
+        const std::string line = std::string(fileName) + " did not compile or link";
+        addToLog(line.c_str());
+    }
+    return false;
+}
+
 void reportProblem(const char *text) {
     addToLog(text);
     std::fprintf(stderr, "%s\n", text);
@@ -116,9 +129,9 @@ bool DemoApp::exit() {
 bool DemoApp::load() {
     if (!checkGLSLSupport()) return false;
 
-    if ((lightingShader = renderer->addShader("lighting.shd", nullptr)) == SHADER_NONE) return false;
-    if ((smokeShader = renderer->addShader("smoke.shd", nullptr)) == SHADER_NONE) return false;
-    if ((ufoShader = renderer->addShader("ufo.shd", nullptr)) == SHADER_NONE) return false;
+    if (!loadShader(*renderer, lightingShader, "lighting.shd")) return false;
+    if (!loadShader(*renderer, smokeShader, "smoke.shd")) return false;
+    if (!loadShader(*renderer, ufoShader, "ufo.shd")) return false;
 
     loadFont("../Textures/Fonts/Future.font", "../Textures/Fonts/Future.dds");
 

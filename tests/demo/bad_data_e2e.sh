@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# The demo with each of its data files removed, and cut short, in turn: a
+# file the scene cannot do without ends the start with status 1 and the
+# error box's lines (on standard error here) naming it; a file with a
+# defined fallback (the font, the saucer, the path) leaves the demo running
+# to status 0; a torn light volume cache is computed again. Never a crash.
+# Usage: bad_data_e2e.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+source_dir=$(cd "$2" && pwd)
+unset DISPLAY
+. "$source_dir/scripts/xvfb.sh"
+
+out="$build/e2e/bad_data"
+fail() { echo "bad_data: $*" >&2; exit 1; }
+[ -f "$build/data/Models/Room/Map.kgeo" ] || fail "no generated data in $build/data"
+rm -rf "$out"
+mkdir -p "$out/home"
+cp -r "$build/data" "$out/good"
+rm -f "$out/good/assets.stamp"
+export HOME="$out/home" XDG_CONFIG_HOME="$out/home/.config"
+run() {  # data folder, log file
+  (cd "$1/Demo" && timeout 900 "$build/bin/tarvo-demo" --no-dialogs --frames 3 >"$2" 2>&1)
+}
+
+# One good start makes the light volume cache that every other run reuses.
+status=0
+run "$out/good" "$out/good.log" || status=$?
+[ "$status" -eq 0 ] || fail "the good data tree ends with $status: $(cat "$out/good.log")"
+[ -s "$out/good/Demo/lightMap.dds" ] || fail "no lightMap.dds"
+
+# file (relative to the data tree), expected status, text the output must hold
+cases=(
+  "Models/Room/Map.kgeo|1|Map.kgeo"
+  "Models/UFO2.kgeo|0|"
+  "Demo/ufoPath.pth|0|ufoPath.pth"
+  "Demo/lighting.shd|1|lighting.shd"
+  "Demo/smoke.shd|1|smoke.shd"
+  "Demo/ufo.shd|1|ufo.shd"
+  "Textures/floor.dds|1|floor.dds"
+  "Textures/floorBump.png|1|floorBump.png"
+  "Textures/synbr05.dds|1|synbr05.dds"
+  "Textures/synbr01Bump.png|1|synbr01Bump.png"
+  "Textures/stone34.dds|1|stone34.dds"
+  "Textures/stone34Bump.png|1|stone34Bump.png"
+  "Textures/Particle.png|1|Particle.png"
+  "Textures/ufo.dds|1|ufo.dds"
+  "Textures/Fonts/Future.font|0|"
+  "Textures/Fonts/Future.dds|0|"
+)
+n=0
+for entry in "${cases[@]}"; do
+  IFS='|' read -r file expected text <<<"$entry"
+  for damage in removed short; do
+    n=$((n + 1))
+    tree="$out/tree$n"
+    rm -rf "$tree"
+    cp -r "$out/good" "$tree"
+    if [ "$damage" = removed ]; then
+      rm "$tree/$file"
+    else
+      # Half the file, but never less than a header's worth gone.
+      size=$(stat -c %s "$tree/$file")
+      truncate -s $((size / 2)) "$tree/$file"
+    fi
+    log="$out/$(echo "$file" | tr / _).$damage.log"
+    status=0
+    run "$tree" "$log" || status=$?
+    # A shader cut in half may still compile; a short font or saucer is drawn as far as it goes.
+    [ "$status" -lt 128 ] || fail "$file $damage: crashed (status $status): $(tail -5 "$log")"
+    [ "$status" -ne 124 ] || fail "$file $damage: the program hung"
+    if [ "$damage" = removed ] || [ "$expected" -eq 0 ]; then
+      [ "$status" -eq "$expected" ] || fail "$file $damage: status $status, not $expected: $(cat "$log")"
+    fi
+    if [ "$status" -ne 0 ] && [ -n "$text" ]; then
+      grep -q "$text" "$log" || fail "$file $damage: the output does not name $text: $(cat "$log")"
+    fi
+    grep -q "Precomputing" "$log" && fail "$file $damage: the light volume map was computed again"
+    echo "ok      $file $damage: status $status"
+    rm -rf "$tree"
+  done
+done
+
+# A torn cache is not a map: it is computed again and written whole.
+tree="$out/torn"
+cp -r "$out/good" "$tree"
+truncate -s 1000 "$tree/Demo/lightMap.dds"
+status=0
+run "$tree" "$out/torn.log" || status=$?
+[ "$status" -eq 0 ] || fail "a torn cache ends with $status: $(cat "$out/torn.log")"
+grep -q "Precomputing" "$out/torn.log" || fail "a torn cache was not computed again"
+cmp -s "$tree/Demo/lightMap.dds" "$out/good/Demo/lightMap.dds" || fail "the map computed again differs"
+echo "ok      torn lightMap.dds: computed again, the same bytes"
+rm -rf "$tree"
+echo "bad_data: ok"
