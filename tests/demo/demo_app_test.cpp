@@ -21,6 +21,7 @@
 #include "geometry/model.h"
 #include "geometry_gl/opengl_model.h"
 #include "utilities/noise.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -181,20 +182,15 @@ TEST(DemoSceneTest, DrawCoronasIsTheFirstItemOfTheRootPage) {
 
 // init() in a data folder of its own: no models there, and a path file the
 // test writes.
-class DemoInitTest : public ::testing::Test {
+class DemoInitTest : public ScratchDirTest {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tarvo-demo-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
         ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
         ASSERT_EQ(chdir(dir.c_str()), 0);
         clearLog();
     }
     void TearDown() override {
-        std::remove("ufoPath.pth");
         EXPECT_EQ(chdir(previous), 0);
-        rmdir(dir.c_str());
         clearLog();
     }
     void writePath(int32_t count, int32_t keySize, int floats) {
@@ -221,7 +217,6 @@ protected:
         clearLog();
         return lines;
     }
-    std::string dir;
     char previous[4096];
 };
 

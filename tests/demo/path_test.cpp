@@ -4,13 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 #include "demo/path.h"
+#include "support/scratch_dir.h"
 #include "utilities/str.h"
 #include "utilities/vector_math.h"
 
@@ -88,25 +87,15 @@ TEST(PathTest, EmptyPathGivesZeros) {
     EXPECT_EQ(path.getKeyCount(), 0u);
 }
 
-class PathFileTest : public ::testing::Test {
+class PathFileTest : public ScratchDirTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/tarvo-path-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        for (const std::string &f : written) std::remove(f.c_str());
-        rmdir(dir.c_str());
-    }
     std::string write(const char *name, const std::vector<unsigned char> &bytes) {
-        std::string file = dir + "/" + name;
+        std::string file = path(name);
         std::FILE *out = std::fopen(file.c_str(), "wb");
         if (out != nullptr) {
             if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), out);
             std::fclose(out);
         }
-        written.push_back(file);
         return file;
     }
     static void putInt(std::vector<unsigned char> &b, int32_t v) {
@@ -124,8 +113,6 @@ protected:
         for (int i = 0; i < floats; i++) putFloat(b, float(i) * 1.5f);
         return b;
     }
-    std::string dir;
-    std::vector<std::string> written;
 };
 
 TEST_F(PathFileTest, ReadsCountKeySizeAndFloats) {
@@ -171,7 +158,7 @@ TEST_F(PathFileTest, UntrustworthyFilesLeaveTheValuesEmptyWithAReason) {
     }
     Path path;
     String reason;
-    EXPECT_FALSE(path.load((dir + "/missing.pth").c_str(), &reason));
+    EXPECT_FALSE(path.load(this->path("missing.pth").c_str(), &reason));
     EXPECT_STREQ(reason.getString(), "cannot be opened");
 }
 
