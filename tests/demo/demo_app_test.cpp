@@ -36,11 +36,11 @@ Model *wallModel() {
     Batch *b = new Batch();
     b->vertexSize = 20;
     b->nVertices = 4;
-    b->vertices = static_cast<unsigned char *>(std::malloc(sizeof(vertices)));
+    b->vertices = new unsigned char[sizeof(vertices)];  // the batch frees with delete[]
     std::memcpy(b->vertices, vertices, sizeof(vertices));
     b->indexSize = 2;
     b->nIndices = 9;
-    b->indices = static_cast<unsigned char *>(std::malloc(sizeof(indices)));
+    b->indices = new unsigned char[sizeof(indices)];
     std::memcpy(b->indices, indices, sizeof(indices));
     b->formats.add(AttributeFormat{ATTRIB_VERTEX, ATTRIB_FLOAT, 3, 0, 0});
     b->formats.add(AttributeFormat{ATTRIB_TEXCOORD, ATTRIB_FLOAT, 2, 12, 0});
