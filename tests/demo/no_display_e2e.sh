@@ -5,12 +5,12 @@
 # Usage: no_display_e2e.sh BUILD_DIR SOURCE_DIR
 set -uo pipefail
 fail() { echo "no_display: $*" >&2; exit 1; }
-for name in tarvo-demo testwindow; do
-demo="$1/bin/$name"
+for program in tarvo-demo testwindow; do
+demo="$1/bin/$program"
 
 err=$(env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME="$(mktemp -d)" timeout 30 "$demo" 2>&1 >/dev/null)
 status=$?
-[ "$status" -ne 0 ] && [ "$status" -ne 124 ] || fail "status $status without a display"
+[ "$status" -ne 0 ] && [ "$status" -ne 124 ] || fail "$program: status $status without a display"
 [ "$status" -lt 128 ] || fail "crashed without a display (status $status)"
 echo "$err" | grep -qi 'display' || fail "no word about the display on standard error: $err"
 
@@ -37,6 +37,6 @@ NAMES
 [ -z "$(ls -A "$scratch")" ] || fail "the checks left files behind: $(ls -A "$scratch")"
 "$demo" --help | grep -q -- '--frames' || fail "--help does not list --frames"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$1/CMakeCache.txt")
-[ "$("$demo" --version)" = "$name $version" ] || fail "--version does not print '$name $version'"
+[ "$("$demo" --version)" = "$program $version" ] || fail "--version does not print '$program $version'"
 done
 echo "no_display: ok"
