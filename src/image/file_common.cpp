@@ -3,6 +3,7 @@
 #include "utilities/file_system.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 #include <vector>
@@ -266,6 +267,12 @@ bool InputFile::read(uint64_t offset, size_t n, void *into) {
     if (n == 0) return true;
     if (std::fseek(file, long(offset), SEEK_SET) != 0) return false;
     return std::fread(into, 1, n, file) == n;
+}
+
+unsigned char *allocateForReader(size_t bytes, size_t filled) {
+    unsigned char *buffer = static_cast<unsigned char *>(std::malloc(bytes));
+    if (buffer != nullptr && filled < bytes) std::memset(buffer + filled, 0, bytes - filled);
+    return buffer;
 }
 
 bool readWholeFile(const char *filename, std::vector<uint8_t> &bytes) {

@@ -84,6 +84,11 @@ void copySwappingRedBlue(uint8_t *dst, const uint8_t *src, size_t count, int pix
 // of pixel i is byte i of plane k.
 void weavePlanes(uint8_t *dst, const uint8_t *p0, const uint8_t *p1, const uint8_t *p2, size_t count);
 
+// A new buffer of `bytes` bytes from malloc for a reader that writes all of
+// its first `filled` bytes itself: only the bytes after them (the room for
+// the smaller levels) are cleared. Null when there is not enough memory.
+unsigned char *allocateForReader(size_t bytes, size_t filled);
+
 // Reads the whole file into `bytes`. False when it cannot be opened or read.
 bool readWholeFile(const char *filename, std::vector<uint8_t> &bytes);
 

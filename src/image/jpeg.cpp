@@ -204,10 +204,11 @@ bool readPicture(ReadState &s, bool useRGBA, bool allocMipMaps, Picture &picture
     const JDIMENSION w = s.cinfo.output_width, h = s.cinfo.output_height;
     uint64_t bytes = 0;
     if (!computeMipMappedSize(int(w), int(h), 1, 0, allocMipMaps ? ALL_MIPMAPS : 1, format, bytes)) return false;
-    s.buffer = static_cast<unsigned char *>(std::calloc(size_t(bytes), 1));
-    if (s.buffer == nullptr) return false;
-
+    // Every row below is written by the library before the buffer becomes
+    // the image's; a file that fails part-way frees it unused.
     const size_t rowBytes = size_t(w) * components;
+    s.buffer = allocateForReader(size_t(bytes), rowBytes * h);
+    if (s.buffer == nullptr) return false;
     while (s.cinfo.output_scanline < h) {
         JSAMPROW row = s.buffer + size_t(s.cinfo.output_scanline) * rowBytes;
         if (jpeg_read_scanlines(&s.cinfo, &row, 1) != 1) return false;

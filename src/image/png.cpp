@@ -107,7 +107,9 @@ bool readPicture(ReadState &s, long fileSize, bool useRGBA, bool allocMipMaps, P
     uint64_t bufferBytes = 0;
     if (!computeMipMappedSize(int(w), int(h), 1, 0, allocMipMaps ? ALL_MIPMAPS : 1, kFormats[channels], bufferBytes))
         return false;
-    s.buffer = static_cast<unsigned char *>(std::calloc(size_t(bufferBytes), 1));
+    // png_read_image writes every pixel of every row (all seven passes of
+    // an interlaced file) or fails, and then the buffer is freed unused.
+    s.buffer = allocateForReader(size_t(bufferBytes), rowBytes * h);
     s.rows = static_cast<png_bytep *>(std::malloc(sizeof(png_bytep) * h));
     if (s.buffer == nullptr || s.rows == nullptr) return false;
     for (png_uint_32 y = 0; y < h; y++) s.rows[y] = s.buffer + size_t(y) * rowBytes;
