@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "demo/benchmark_mode.h"
 #include "framework/app_main.h"
 #include "framework/app_state.h"
 #include "framework/base_app.h"
@@ -26,6 +27,7 @@ struct Options {
     bool help = false;
     bool version = false;
     const char *play = nullptr;        // recording to play from the first frame
+    const char *benchmark = nullptr;   // recording to play once through, timing every frame
     const char *screenshot = nullptr;  // PNG file for the last frame
 };
 
@@ -36,6 +38,8 @@ void printUsage(FILE *to) {
             "\n"
             "  --frames N     quit after N frames\n"
             "  --play FILE    play a demo recording in a loop, as \"demoplay FILE\" does\n"
+            "  --benchmark FILE  play a recording once, vsync off; print frame-time\n"
+            "                 statistics and write the frame times to FILE.csv\n"
             "  --screenshot FILE  save the last frame as PNG (needs --frames)\n"
             "  --time-step S  advance the frame clock by S seconds a frame (0 < S <= 1),\n"
             "                 not by the time measured, so runs repeat exactly\n"
@@ -83,12 +87,15 @@ bool parseOptions(int argc, char **argv, Options &options) {
                 return false;
             }
             i++;
-        } else if (strcmp(arg, "--play") == 0 || strcmp(arg, "--screenshot") == 0) {
+        } else if (strcmp(arg, "--play") == 0 || strcmp(arg, "--screenshot") == 0 || strcmp(arg, "--benchmark") == 0) {
             if (i + 1 >= argc || argv[i + 1][0] == '\0') {
                 fprintf(stderr, "%s: %s needs a file name\n", programName, arg);
                 return false;
             }
-            (strcmp(arg, "--play") == 0 ? options.play : options.screenshot) = argv[++i];
+            const char *&slot = strcmp(arg, "--play") == 0        ? options.play
+                                : strcmp(arg, "--benchmark") == 0 ? options.benchmark
+                                                                  : options.screenshot;
+            slot = argv[++i];
         } else if (strcmp(arg, "--no-dialogs") == 0) {
             options.noDialogs = true;
         } else if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) {
@@ -99,6 +106,11 @@ bool parseOptions(int argc, char **argv, Options &options) {
             fprintf(stderr, "%s: unknown option '%s' (try --help)\n", programName, arg);
             return false;
         }
+    }
+    if (options.benchmark != nullptr && (options.play != nullptr || options.frames != 0)) {
+        fprintf(stderr, "%s: --benchmark plays the whole recording; it takes neither --play nor --frames\n",
+                programName);
+        return false;
     }
     if (options.screenshot != nullptr && options.frames == 0) {
         fprintf(stderr, "%s: --screenshot needs --frames N (the frame to save)\n", programName);
@@ -124,6 +136,9 @@ int runProgram(int argc, char **argv, const char *name, const char *purpose, Bas
     }
 
     SdlPlatform sdl;
+    const uint64_t startStamp = sdl.getCounter();
+    unsigned int benchmarkFrames = 0;
+    if (options.benchmark != nullptr && !checkBenchmark(programName, options.benchmark, benchmarkFrames)) return 1;
     sdl.setDialogsEnabled(!options.noDialogs);
     std::string reason;
     if (!sdl.openDisplay(reason)) {
@@ -143,7 +158,9 @@ int runProgram(int argc, char **argv, const char *name, const char *purpose, Bas
         platform = nullptr;
         return 1;
     }
-    const int code = appMain();
+    const int code = options.benchmark != nullptr
+                         ? runBenchmark(programName, options.benchmark, benchmarkFrames, startStamp)
+                         : appMain();
     platform = nullptr;
     // Whoever looks at the picture may need to know when it was taken.
     if (options.screenshot != nullptr) {
