@@ -13,7 +13,10 @@ unset DISPLAY
 
 out="$build/e2e/bad_data"
 fail() { echo "bad_data: $*" >&2; exit 1; }
-[ -f "$build/data/Models/Room/Map.kgeo" ] || fail "no generated data in $build/data"
+if [ ! -f "$build/data/Models/Room/Map.kgeo" ]; then
+  echo "bad_data: skipped, no generated data in $build/data"
+  exit 77
+fi
 rm -rf "$out"
 mkdir -p "$out/home"
 cp -r "$build/data" "$out/good"

@@ -103,16 +103,17 @@ def main():
           'flame at %s is bright (max %.0f, mean %.0f)' % (tuple(round(v) for v in flame), max(values),
                                                           sum(values) / len(values)))
 
-    # The floor beyond the pedestal's shadow, near the light, is lit; the
-    # floor close to the pedestal lies in its shadow and is darker.
-    lit_at = project((0, -500, 60))
-    shadow_at = project((0, -500, -250))
-    lit = box(img, lit_at, 6)
-    shadow = box(img, shadow_at, 6)
+    # The fire's bowl (radius 78 at y -90 ... 0, under the light at y 150)
+    # shades the floor to about 340 units around the pedestal's axis; the
+    # floor beyond it, on the same side of the pedestal, is lit.
+    lit_at = project((-398, -500, -178))      # 520 units from the axis
+    shadow_at = project((-153, -500, -383))   # 200 units from the axis
+    lit = box(img, lit_at, 9)
+    shadow = box(img, shadow_at, 9)
     lit_mean = sum(lit) / len(lit)
     shadow_mean = sum(shadow) / len(shadow)
     check(lit_mean > 45, 'floor near the light at %s is lit (mean %.0f)' % (tuple(round(v) for v in lit_at), lit_mean))
-    check(shadow_mean < 0.75 * lit_mean,
+    check(shadow_mean < 0.7 * lit_mean,
           'floor in the pedestal\'s shadow at %s is darker than the lit floor (%.0f against %.0f)' %
           (tuple(round(v) for v in shadow_at), shadow_mean, lit_mean))
 

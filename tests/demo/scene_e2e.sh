@@ -14,7 +14,10 @@ unset DISPLAY
 
 out="$build/e2e/scene"
 fail() { echo "scene: $*" >&2; exit 1; }
-[ -f "$build/data/Models/Room/Map.kgeo" ] || fail "no generated data in $build/data"
+if [ ! -f "$build/data/Models/Room/Map.kgeo" ]; then
+  echo "scene: skipped, no generated data in $build/data"
+  exit 77
+fi
 rm -rf "$out"
 mkdir -p "$out/home"
 cp -r "$build/data" "$out/data"
