@@ -1,5 +1,6 @@
 // The demo's frame against its baselines, run in the demo's data folder
-// (with the light volume map cached) under a display:
+// (or anywhere: it then goes to the build's data folder) under a display,
+// with the light volume map cached:
 //
 //   bench_demo_frame [ROUNDS] [RECORDING]      (default 3, flythrough.dem)
 //
@@ -41,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include "demo/benchmark_mode.h"
 #include "demo/demo_app.h"
 #include "demo/particle_system.h"
 #include "demo/scene.h"
@@ -159,11 +161,7 @@ bool openDisplay(SdlPlatform &sdl) {
 // The demo through the framework's loop, counting allocations.
 int countPass(const char *recording) {
     unsigned int frames = 0;
-    std::string problem;
-    if (!checkBenchmarkRecording(recording, frames, problem)) {
-        std::fprintf(stderr, "bench_demo_frame: %s %s\n", recording, problem.c_str());
-        return 1;
-    }
+    if (!checkBenchmark("bench_demo_frame", recording, frames)) return 1;
     SdlPlatform sdl;
     if (!openDisplay(sdl)) return 1;
     app = new DemoApp();
@@ -264,11 +262,7 @@ void ignoreMessage(const Message &) {}
 
 int barePass(const char *recording, const char *lastFramePng) {
     unsigned int frameCount = 0;
-    std::string problem;
-    if (!checkBenchmarkRecording(recording, frameCount, problem)) {
-        std::fprintf(stderr, "bench_demo_frame: %s %s\n", recording, problem.c_str());
-        return 1;
-    }
+    if (!checkBenchmark("bench_demo_frame", recording, frameCount)) return 1;
     SdlPlatform sdl;
     if (!openDisplay(sdl)) return 1;
 
@@ -523,10 +517,25 @@ int drive(int rounds, const char *recording) {
 int main(int argc, char **argv) {
     if (argc >= 3 && std::strcmp(argv[1], "bare") == 0) return barePass(argv[2], argc >= 4 ? argv[3] : nullptr);
     if (argc >= 3 && std::strcmp(argv[1], "count") == 0) return countPass(argv[2]);
-    const int rounds = argc >= 2 ? std::atoi(argv[1]) : 3;
+    // Options for other benchmarks (./bench.sh passes its flags to all)
+    // are passed over.
+    int rounds = 3;
+    const char *recording = "flythrough.dem";
+    for (int i = 1; i < argc; i++) {
+        if (argv[i][0] >= '0' && argv[i][0] <= '9') {
+            rounds = std::atoi(argv[i]);
+        } else if (argv[i][0] != '-') {
+            recording = argv[i];
+        }
+    }
     if (rounds < 1) {
-        std::fprintf(stderr, "usage: bench_demo_frame [ROUNDS] [RECORDING] | bare RECORDING | count RECORDING\n");
+        std::fprintf(stderr, "usage: bench_demo_frame [ROUNDS] [RECORDING] | bare RECORDING [PNG] | count RECORDING\n");
         return 2;
     }
-    return drive(rounds, argc >= 3 ? argv[2] : "flythrough.dem");
+    // Started elsewhere (by ./bench.sh), it runs in the build's data folder.
+    if (access(recording, R_OK) != 0 && chdir((binFolder() + "/../data/Demo").c_str()) != 0) {
+        std::fprintf(stderr, "bench_demo_frame: no %s here and no data folder beside the programs\n", recording);
+        return 1;
+    }
+    return drive(rounds, recording);
 }

@@ -19,6 +19,7 @@
 #include "framework/base_app.h"
 #include "framework/demo_recording.h"
 #include "framework/frame_benchmark.h"
+#include "fuzz_file.h"
 #include "image/image.h"
 #include "platform/scripted/scripted_platform.h"
 
@@ -37,12 +38,7 @@ public:
 };
 
 const std::string &scratchFolder() {
-    static const std::string folder = [] {
-        const char *base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        std::string name = std::string(base) + "/tarvo-demo-fuzz-" + std::to_string(getpid());
-        mkdir(name.c_str(), 0700);
-        return name;
-    }();
+    static const std::string folder = fuzzfile::scratchFolder("demo-fuzz");
     return folder;
 }
 
