@@ -22,6 +22,7 @@
 #include "geometry_gl/opengl_model.h"
 #include "utilities/noise.h"
 #include "support/scratch_dir.h"
+#include "framework/test_app.h"
 
 namespace {
 
@@ -36,11 +37,11 @@ Model *wallModel() {
     Batch *b = new Batch();
     b->vertexSize = 20;
     b->nVertices = 4;
-    b->vertices = static_cast<unsigned char *>(std::malloc(sizeof(vertices)));
+    b->vertices = new unsigned char[sizeof(vertices)];  // the batch frees with delete[]
     std::memcpy(b->vertices, vertices, sizeof(vertices));
     b->indexSize = 2;
     b->nIndices = 9;
-    b->indices = static_cast<unsigned char *>(std::malloc(sizeof(indices)));
+    b->indices = new unsigned char[sizeof(indices)];
     std::memcpy(b->indices, indices, sizeof(indices));
     b->formats.add(AttributeFormat{ATTRIB_VERTEX, ATTRIB_FLOAT, 3, 0, 0});
     b->formats.add(AttributeFormat{ATTRIB_TEXCOORD, ATTRIB_FLOAT, 2, 12, 0});
@@ -249,3 +250,32 @@ TEST_F(DemoInitTest, APathTheSaucerCannotFollowIsReportedInOneLine) {
 }
 
 }  // namespace
+
+// The whole start on the scripted platform, which has no GL: the context
+// cannot be made, so no GLSL extension is there, and the start ends in the
+// error box with the GLSL line and status 1, after init() and before any
+// frame.
+class DemoStartTest : public FrameworkTest {};
+
+TEST_F(DemoStartTest, WithoutGLTheStartFailsWithTheGlslLineAndStatusOne) {
+    ScratchDir scratch;
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
+    ASSERT_EQ(chdir(scratch.path().c_str()), 0);
+    frameLimit = 5;
+    app = new DemoApp();
+    const int status = appMain();
+    EXPECT_EQ(chdir(previous), 0);
+
+    EXPECT_EQ(status, 1);
+    ASSERT_FALSE(sp.messageBoxes.empty());
+    const ScriptedPlatform::MessageBoxRecord &box = sp.messageBoxes.back();
+    EXPECT_EQ(box.caption, "Error");
+    EXPECT_NE(box.text.find("No GLSL support (GL_ARB_shader_objects, GL_ARB_vertex_shader, GL_ARB_fragment_shader, "
+                            "GL_ARB_shading_language_100)\n"),
+              std::string::npos)
+        << box.text;
+    // The missing path was said too, at init().
+    EXPECT_NE(box.text.find("ufoPath.pth cannot be opened"), std::string::npos) << box.text;
+    EXPECT_EQ(app, nullptr);
+}
