@@ -10,7 +10,11 @@
 // --benchmark pass (the start-up baseline); one more pass of the demo in
 // this program counts heap allocations per frame. It prints the figures of
 // every run, their medians over the rounds and the ratios
-// demo / bare (frame time) and demo / test window (start-up).
+// demo / bare (frame time) and demo / test window (start-up). On a loaded
+// machine the wall times of separate runs differ by more than the
+// frame paths do; the CPU time each run's process spent (all its threads,
+// the rasteriser's included) divided by its frames is steadier, and both
+// passes load the same way, so its ratio is given beside.
 //
 //   bench_demo_frame bare RECORDING [PNG]  the plain-GL pass alone (and its
 //                                          last frame as a picture)
@@ -28,9 +32,12 @@
 // counts C++ allocations (ours and the driver's LLVM) and every malloc of
 // the process (ours, the C library's, SDL's, Mesa's, the X client's).
 // Steady frames are the second half of the recording, when the particle
-// arrays have long reached their size.
+// arrays have long reached their size. The bare pass counts the same way:
+// what it allocates a frame is the driver's and the window system's, the
+// floor for the demo's count.
 #include "gl/gl_extensions.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -311,6 +318,10 @@ int barePass(const char *recording, const char *lastFramePng) {
     platform->setSwapInterval(0);
     const uint64_t frequency = platform->getCounterFrequency();
     FrameTimeRecorder clock(frequency, 0, frameCount);
+    std::vector<uint64_t> news, mallocs;
+    news.reserve(frameCount);
+    mallocs.reserve(frameCount);
+    uint64_t lastNew = newCalls.load(), lastMalloc = mallocCalls.load();
     uint64_t previous = platform->getCounter();
     float time = 0;
     for (unsigned int i = 0; i < frameCount; i++) {
@@ -414,8 +425,13 @@ int barePass(const char *recording, const char *lastFramePng) {
         if (lastFramePng != nullptr && i + 1 == frameCount) demo->saveScreenshot(lastFramePng);
         platform->swapBuffers();
         clock.frameEnded(platform->getCounter());
+        news.push_back(newCalls.load() - lastNew);
+        mallocs.push_back(mallocCalls.load() - lastMalloc);
+        lastNew = newCalls.load();
+        lastMalloc = mallocCalls.load();
     }
     std::fputs(formatFrameTimeStats(recording, computeFrameTimeStats(clock.frameTimesMs())).c_str(), stdout);
+    printSteadyAllocations("bare", news, mallocs);
     return 0;
 }
 
@@ -423,6 +439,8 @@ int barePass(const char *recording, const char *lastFramePng) {
 
 struct RunFigures {
     double mean = -1, median = -1, p99 = -1, startUp = -1;
+    double frames = 0;
+    double cpuMsPerFrame = -1;  // the whole process's CPU time (all threads) / frames
     std::string newsPerFrame, mallocsPerFrame;
 };
 
@@ -439,19 +457,30 @@ std::string rest(const std::string &out, const char *label) {
     return out.substr(from, end - from);
 }
 
+double childCpuSeconds() {
+    rusage usage;
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 bool runCommand(const std::string &command, RunFigures &figures) {
+    const double cpuBefore = childCpuSeconds();
     std::FILE *pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return false;
     std::string out = "\n";
     char buffer[4096];
     for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;) out.append(buffer, n);
     const int status = pclose(pipe);
+    const double cpu = childCpuSeconds() - cpuBefore;
+    figures.frames = figure(out, "frames: ");
+    if (figures.frames > 0) figures.cpuMsPerFrame = cpu * 1000 / figures.frames;
     figures.mean = figure(out, "mean: ");
     figures.median = figure(out, "median: ");
     figures.p99 = figure(out, "p99: ");
     figures.startUp = figure(out, "start-up: ");
-    figures.newsPerFrame = rest(out, "operator new per steady frame: ");
-    figures.mallocsPerFrame = rest(out, "malloc per steady frame (whole process): ");
+    figures.newsPerFrame = rest(out, " operator new per steady frame: ");
+    figures.mallocsPerFrame = rest(out, " malloc per steady frame (whole process): ");
     if (status != 0) std::fprintf(stderr, "bench_demo_frame: '%s' failed:%s\n", command.c_str(), out.c_str());
     return status == 0;
 }
@@ -474,6 +503,7 @@ int drive(int rounds, const char *recording) {
     const std::string bin = binFolder();
     const std::string options = std::string(" --no-dialogs --benchmark ") + recording + " 2>&1";
     std::vector<double> demoMean, demoMedian, demoP99, bareMean, bareMedian, bareP99, demoStart, windowStart;
+    std::vector<double> demoCpu, bareCpu;
     for (int round = 1; round <= rounds; round++) {
         RunFigures d, b, w;
         if (!runCommand(bin + "/tarvo-demo" + options, d) ||
@@ -481,10 +511,13 @@ int drive(int rounds, const char *recording) {
             !runCommand(bin + "/testwindow" + options, w)) {
             return 1;
         }
-        std::printf("round %d: demo mean %.3f median %.3f p99 %.3f ms, start-up %.1f ms | bare mean %.3f median %.3f "
-                    "p99 %.3f ms | test window start-up %.1f ms\n",
-                    round, d.mean, d.median, d.p99, d.startUp, b.mean, b.median, b.p99, w.startUp);
+        std::printf("round %d: demo mean %.3f median %.3f p99 %.3f ms, CPU %.2f ms a frame, start-up %.1f ms | bare "
+                    "mean %.3f median %.3f p99 %.3f ms, CPU %.2f ms a frame | test window start-up %.1f ms\n",
+                    round, d.mean, d.median, d.p99, d.cpuMsPerFrame, d.startUp, b.mean, b.median, b.p99,
+                    b.cpuMsPerFrame, w.startUp);
         std::fflush(stdout);
+        demoCpu.push_back(d.cpuMsPerFrame);
+        bareCpu.push_back(b.cpuMsPerFrame);
         demoMean.push_back(d.mean);
         demoMedian.push_back(d.median);
         demoP99.push_back(d.p99);
@@ -494,8 +527,11 @@ int drive(int rounds, const char *recording) {
         bareP99.push_back(b.p99);
         windowStart.push_back(w.startUp);
     }
-    RunFigures counted;
-    if (!runCommand(bin + "/bench_demo_frame count " + recording + " 2>&1", counted)) return 1;
+    RunFigures counted, bareCounted;
+    if (!runCommand(bin + "/bench_demo_frame count " + recording + " 2>&1", counted) ||
+        !runCommand(bin + "/bench_demo_frame bare " + recording + " 2>&1", bareCounted)) {
+        return 1;
+    }
 
     std::printf("\nmedians of %d rounds, %s:\n", rounds, recording);
     std::printf("frame time, demo:  mean %.3f ms, median %.3f ms, p99 %.3f ms\n", median(demoMean), median(demoMedian),
@@ -504,11 +540,16 @@ int drive(int rounds, const char *recording) {
                 median(bareP99));
     std::printf("demo / bare: mean %.3f, median %.3f (goal: within 1.05)\n", median(demoMean) / median(bareMean),
                 median(demoMedian) / median(bareMedian));
+    std::printf("CPU time of the whole process a frame (start-up included, alike in both): demo %.2f ms, bare "
+                "%.2f ms, ratio %.3f\n",
+                median(demoCpu), median(bareCpu), median(demoCpu) / median(bareCpu));
     std::printf("start-up to the end of the first frame: demo %.1f ms, test window %.1f ms, ratio %.2f (goal: "
                 "within 1.5)\n",
                 median(demoStart), median(windowStart), median(demoStart) / median(windowStart));
-    std::printf("heap allocations per steady frame (demo): operator new %s; malloc, whole process %s\n",
+    std::printf("heap allocations per steady frame, demo: operator new %s; malloc, whole process %s\n",
                 counted.newsPerFrame.c_str(), counted.mallocsPerFrame.c_str());
+    std::printf("heap allocations per steady frame, bare: operator new %s; malloc, whole process %s\n",
+                bareCounted.newsPerFrame.c_str(), bareCounted.mallocsPerFrame.c_str());
     return 0;
 }
 
