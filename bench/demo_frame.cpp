@@ -438,7 +438,7 @@ int barePass(const char *recording, const char *lastFramePng) {
 // The driver ---------------------------------------------------------------------
 
 struct RunFigures {
-    double mean = -1, median = -1, p99 = -1, startUp = -1;
+    double mean = -1, median = -1, p99 = -1, startUp = -1, startUpToFirstStart = -1;
     double frames = 0;
     double cpuMsPerFrame = -1;  // the whole process's CPU time (all threads) / frames
     std::string newsPerFrame, mallocsPerFrame;
@@ -479,6 +479,9 @@ bool runCommand(const std::string &command, RunFigures &figures) {
     figures.median = figure(out, "median: ");
     figures.p99 = figure(out, "p99: ");
     figures.startUp = figure(out, "start-up: ");
+    const size_t to = out.find(" ms to its start)");
+    const size_t from = to == std::string::npos ? to : out.rfind('(', to);
+    if (from != std::string::npos) figures.startUpToFirstStart = std::atof(out.c_str() + from + 1);
     figures.newsPerFrame = rest(out, " operator new per steady frame: ");
     figures.mallocsPerFrame = rest(out, " malloc per steady frame (whole process): ");
     if (status != 0) std::fprintf(stderr, "bench_demo_frame: '%s' failed:%s\n", command.c_str(), out.c_str());
@@ -503,7 +506,7 @@ int drive(int rounds, const char *recording) {
     const std::string bin = binFolder();
     const std::string options = std::string(" --no-dialogs --benchmark ") + recording + " 2>&1";
     std::vector<double> demoMean, demoMedian, demoP99, bareMean, bareMedian, bareP99, demoStart, windowStart;
-    std::vector<double> demoCpu, bareCpu;
+    std::vector<double> demoCpu, bareCpu, demoFirstStart, windowFirstStart;
     for (int round = 1; round <= rounds; round++) {
         RunFigures d, b, w;
         if (!runCommand(bin + "/tarvo-demo" + options, d) ||
@@ -516,6 +519,8 @@ int drive(int rounds, const char *recording) {
                     round, d.mean, d.median, d.p99, d.cpuMsPerFrame, d.startUp, b.mean, b.median, b.p99,
                     b.cpuMsPerFrame, w.startUp);
         std::fflush(stdout);
+        demoFirstStart.push_back(d.startUpToFirstStart);
+        windowFirstStart.push_back(w.startUpToFirstStart);
         demoCpu.push_back(d.cpuMsPerFrame);
         bareCpu.push_back(b.cpuMsPerFrame);
         demoMean.push_back(d.mean);
@@ -546,6 +551,8 @@ int drive(int rounds, const char *recording) {
     std::printf("start-up to the end of the first frame: demo %.1f ms, test window %.1f ms, ratio %.2f (goal: "
                 "within 1.5)\n",
                 median(demoStart), median(windowStart), median(demoStart) / median(windowStart));
+    std::printf("start-up to the start of the first frame: demo %.1f ms, test window %.1f ms, ratio %.2f\n",
+                median(demoFirstStart), median(windowFirstStart), median(demoFirstStart) / median(windowFirstStart));
     std::printf("heap allocations per steady frame, demo: operator new %s; malloc, whole process %s\n",
                 counted.newsPerFrame.c_str(), counted.mallocsPerFrame.c_str());
     std::printf("heap allocations per steady frame, bare: operator new %s; malloc, whole process %s\n",

@@ -60,7 +60,8 @@ int runBenchmark(const char *programName, const char *recording, unsigned int fr
     const FrameTimeStats stats = computeFrameTimeStats(times);
     std::fputs(formatFrameTimeStats(recording, stats).c_str(), stdout);
     std::printf("window: %dx%d, vsync %s\n", width, height, clock.vsyncOff ? "off" : "not switchable (as the driver has it)");
-    std::printf("start-up: %.1f ms to the end of the first frame\n", clock.startUpMs());
+    std::printf("start-up: %.1f ms to the end of the first frame (%.1f ms to its start)\n", clock.startUpMs(),
+                clock.startUpToFirstStartMs());
     const std::string csv = std::string(recording) + ".csv";
     if (!writeFrameTimesCsv(csv.c_str(), times)) {
         std::fprintf(stderr, "%s: cannot write '%s'\n", programName, csv.c_str());

@@ -122,6 +122,7 @@ void FrameTimeRecorder::frameStarted(uint64_t stamp) {
     if (!started) {
         started = true;
         lastEnd = stamp;
+        startUpToFirstStart = toMs(stamp - start);
     }
 }
 

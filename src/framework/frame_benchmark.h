@@ -39,7 +39,8 @@ std::string formatFrameTimeStats(const char *recording, const FrameTimeStats &st
 bool writeFrameTimesCsv(const char *fileName, const std::vector<double> &ms);
 
 // The clock of a run: frame times from the frame observer's stamps, and
-// the time from the program's start to the end of its first frame.
+// the time from the program's start to the start and the end of its first
+// frame.
 class FrameTimeRecorder : public FrameObserver {
 public:
     // counterFrequency: ticks per second of the stamps; startStamp: the
@@ -50,8 +51,10 @@ public:
     void frameEnded(uint64_t stamp) override;
 
     const std::vector<double> &frameTimesMs() const { return times; }
-    // Milliseconds from startStamp to the end of the first frame; -1 before.
+    // Milliseconds from startStamp to the start and to the end of the first
+    // frame; -1 before.
     double startUpMs() const { return startUp; }
+    double startUpToFirstStartMs() const { return startUpToFirstStart; }
 
 private:
     double toMs(uint64_t ticks) const;
@@ -61,5 +64,6 @@ private:
     uint64_t lastEnd = 0;
     bool started = false;
     double startUp = -1;
+    double startUpToFirstStart = -1;
     std::vector<double> times;
 };

@@ -156,5 +156,6 @@ TEST_F(FrameTimeRecorderTest, TimesEveryFrameOfTheLoopAndTheStartUp) {
     EXPECT_EQ(code, 0);
     // The load before the first frame is start-up, not a frame.
     EXPECT_EQ(recorder.frameTimesMs(), (std::vector<double>{250, 250, 250, 250}));
+    EXPECT_DOUBLE_EQ(recorder.startUpToFirstStartMs(), 1000 + 2000);
     EXPECT_DOUBLE_EQ(recorder.startUpMs(), 1000 + 2000 + 250);
 }
