@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The demo with the generated data, as a viewer starts it: the first start
-# computes the light volume map and writes lightMap.dds, the next start
+# The demo with the generated data, as a viewer starts it: Escape during
+# the light volume computation quits with 0 and leaves no cache; the first
+# whole start computes the map and writes lightMap.dds, the next start
 # reads it unchanged; the start view then shows a bright flame, a lit floor
 # near the light with the pedestal's shadow darker beside it, and the saucer
 # where its path puts it (the one difference to the same frame drawn
@@ -26,6 +27,37 @@ cd "$out/data/Demo"
 export HOME="$out/home" XDG_CONFIG_HOME="$out/home/.config"
 # A fixed clock step: the same frames, particles and saucer in every run.
 run() { timeout 900 "$build/bin/tarvo-demo" --no-dialogs --time-step 0.02 "$@"; }
+
+# Escape while the map is being computed: the program ends with 0 at once
+# and leaves no cache (nor a temporary file) behind.
+# Started directly, so that $! is the program whose window is searched for.
+"$build/bin/tarvo-demo" --no-dialogs >"$out/cancel.out" 2>"$out/cancel.err" &
+pid=$!
+trap 'kill "$pid" 2>/dev/null || true; tarvo_xvfb_stop || true' EXIT
+for _ in $(seq 1 200); do
+  wid=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -1 || true)
+  [ -n "$wid" ] && break
+  sleep 0.05
+done
+for _ in $(seq 1 100); do
+  kill -0 "$pid" 2>/dev/null || break
+  [ -n "$wid" ] && xdotool key --window "$wid" Escape 2>/dev/null || true
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "Escape did not end the program"
+status=0
+wait "$pid" || status=$?
+trap tarvo_xvfb_stop EXIT
+[ "$status" -eq 0 ] || fail "Escape during the computation ended with $status: $(cat "$out/cancel.err")"
+if grep -q "was not finished" "$out/cancel.err"; then
+  [ -z "$(ls -A .  | grep -i lightmap)" ] || fail "a cancelled computation left $(ls -A . | grep -i lightmap)"
+  echo "scene: Escape during the computation quit and left no cache"
+else
+  # The map was done before the key arrived; the rest of the test does
+  # not depend on it.
+  echo "scene: the computation finished before Escape arrived; cancelling not seen"
+  rm -f lightMap.dds
+fi
 
 run --frames 3 --screenshot "$out/first.png" 2>"$out/first.err" || fail "the first start failed: $(cat "$out/first.err")"
 grep -q "Precomputing the light volume map." "$out/first.err" || fail "the first start showed no notice"
