@@ -281,10 +281,15 @@ function(tarvo_add_data_tree)
   endforeach()
   set(stamp)
   if(TARGET assetgen)
+    # The stamp goes before assetgen runs and comes back only when it
+    # succeeded, so a tree left unfinished is made again by the next build.
+    # assetgen's output depends on nothing but its own program.
     add_custom_command(OUTPUT ${out}/assets.stamp
+      COMMAND ${CMAKE_COMMAND} -E rm -f ${out}/assets.stamp
       COMMAND assetgen ${out}
       COMMAND ${CMAKE_COMMAND} -E touch ${out}/assets.stamp
-      DEPENDS assetgen)
+      DEPENDS assetgen
+      COMMENT "Making the demo's data files")
     set(stamp ${out}/assets.stamp)
   endif()
   add_custom_target(data ALL

@@ -10,6 +10,7 @@
 #include "demo/particle_system.h"
 #include "demo/scene.h"
 #include "utilities/error_log.h"
+#include "utilities/file_system.h"
 #include "framework/menu.h"
 #include "geometry_gl/opengl_model.h"
 #include "renderer/renderer.h"
@@ -30,7 +31,7 @@ const char *const pathFile = "ufoPath.pth";
 bool loadShader(Renderer &renderer, ShaderID &shader, const char *fileName) {
     shader = renderer.addShader(fileName, nullptr);
     if (shader != SHADER_NONE) return true;
-    if (std::FILE *file = std::fopen(fileName, "rb")) {
+    if (std::FILE *file = files::openForReading(fileName)) {
         std::fclose(file);
         const std::string line = std::string(fileName) + " did not compile or link";
         addToLog(line.c_str());

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "utilities/file_system.h"
 #include "utilities/str.h"
 #include "utilities/vector_math.h"
 
@@ -41,7 +42,7 @@ void Path::set(const float *newValues, uint32_t newCount, uint32_t newKeySize) {
 }
 
 bool Path::load(const char *fileName, String *reason) {
-    std::FILE *file = std::fopen(fileName, "rb");
+    std::FILE *file = files::openForReading(fileName);
     if (file == nullptr) {
         say(reason, "cannot be opened");
         return false;

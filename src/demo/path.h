@@ -24,7 +24,8 @@ public:
     Path &operator=(const Path &) = delete;
 
     // Replaces the keys by the file's. False, with the path left empty and
-    // the reason in *reason when given, when the file cannot be opened,
+    // the reason in *reason when given, when the file cannot be opened (or
+    // is not a regular file),
     // holds fewer floats than it states, or states a negative count or a
     // key size below 1. A file with fewer floats than one key loads with no
     // keys (true; getKeyCount() tells).

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <strings.h>
 
 #include "demo/benchmark_mode.h"
 #include "framework/app_main.h"
@@ -12,6 +13,7 @@
 #include "framework/base_app.h"
 #include "framework/screenshot.h"
 #include "platform/sdl/sdl_platform.h"
+#include "utilities/file_system.h"
 
 namespace {
 
@@ -57,6 +59,23 @@ bool parseCount(const char *text, unsigned int &count) {
     const unsigned long value = strtoul(text, &end, 10);
     if (errno != 0 || *end != '\0' || value == 0 || value > 0xFFFFFFFFul) return false;
     count = static_cast<unsigned int>(value);
+    return true;
+}
+
+// Screenshots are PNG files, and the place must take a file: both are told
+// before any window opens rather than found out at the end of the run.
+bool screenshotNameUsable(const char *name) {
+    const char *dot = strrchr(name, '.');
+    if (dot == nullptr || strcasecmp(dot, ".png") != 0) {
+        fprintf(stderr, "%s: --screenshot %s: the name must end in .png (screenshots are PNG files)\n", programName,
+                name);
+        return false;
+    }
+    AtomicFile probe;  // made and dropped again: nothing is left behind
+    if (probe.open(name) == nullptr) {
+        fprintf(stderr, "%s: --screenshot %s: %s\n", programName, name, files::describeError(probe.error()).c_str());
+        return false;
+    }
     return true;
 }
 
@@ -116,6 +135,7 @@ bool parseOptions(int argc, char **argv, Options &options) {
         fprintf(stderr, "%s: --screenshot needs --frames N (the frame to save)\n", programName);
         return false;
     }
+    if (options.screenshot != nullptr && !screenshotNameUsable(options.screenshot)) return false;
     return true;
 }
 
@@ -158,10 +178,11 @@ int runProgram(int argc, char **argv, const char *name, const char *purpose, Bas
         platform = nullptr;
         return 1;
     }
-    const int code = options.benchmark != nullptr
-                         ? runBenchmark(programName, options.benchmark, benchmarkFrames, startStamp)
-                         : appMain();
+    int code = options.benchmark != nullptr ? runBenchmark(programName, options.benchmark, benchmarkFrames, startStamp)
+                                            : appMain();
     platform = nullptr;
+    // A run that was asked for a screenshot and could not save it failed.
+    if (code == 0 && lastFrameScreenshotFailed) code = 1;
     // Whoever looks at the picture may need to know when it was taken.
     if (options.screenshot != nullptr) {
         fprintf(stderr, "%s: last frame at time %.6f s\n", programName, double(BaseApp::time));

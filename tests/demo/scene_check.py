@@ -1,9 +1,10 @@
 """Checks on a screenshot of the demo's start view that a person would make.
 
-Usage: scene_check.py SHOT.bmp NOSAUCER.bmp PATH.pth TIME
+Usage: scene_check.py SHOT.bmp NOSAUCER.bmp PATH.pth TIME LIGHTMAP.dds
 
 SHOT is the start view at TIME seconds; NOSAUCER the same frame drawn
-without the saucer's model. The camera is the start camera, the window
+without the saucer's model; LIGHTMAP the light volume map it was drawn
+with (it tells which floor is in shadow). The camera is the start camera, the window
 800 x 600. Prints what it measured and exits 1 on the first failed check.
 """
 import math
@@ -64,6 +65,25 @@ def box(img, centre, half):
     return values
 
 
+def read_light_map(name):
+    data = open(name, 'rb').read()
+    return data[len(data) - 128 * 64 * 128:]
+
+
+def light_map_value(light_map, w, around=0):
+    """The map's byte at the voxel nearest to w lifted 10 units (a floor point
+    lies in the voxels just above the floor); with `around`, the largest
+    (around > 0) or smallest (around < 0) over the voxels that far around it."""
+    values = []
+    for dx in ((-abs(around), 0, abs(around)) if around else (0,)):
+        for dz in ((-abs(around), 0, abs(around)) if around else (0,)):
+            x = int(round((w[0] + dx) / 16 + 63.5))
+            y = int(round((w[1] + 10) / 16 + 31.5))
+            z = int(round((w[2] + dz) / 16 + 63.5))
+            values.append(light_map[x + 128 * (y + 64 * z)])
+    return max(values) if around > 0 else min(values)
+
+
 def path_point(name, t):
     data = open(name, 'rb').read()
     count, key_size = struct.unpack('<ii', data[:8])
@@ -93,6 +113,7 @@ def check(ok, text):
 
 def main():
     shot, bare, path_file, time = sys.argv[1], sys.argv[2], sys.argv[3], float(sys.argv[4])
+    light_map = read_light_map(sys.argv[5])
     img = read_bmp(shot)
     without = read_bmp(bare)
 
@@ -103,19 +124,26 @@ def main():
           'flame at %s is bright (max %.0f, mean %.0f)' % (tuple(round(v) for v in flame), max(values),
                                                           sum(values) / len(values)))
 
-    # The fire's bowl (radius 78 at y -90 ... 0, under the light at y 150)
-    # shades the floor to about 340 units around the pedestal's axis; the
-    # floor beyond it, on the same side of the pedestal, is lit.
-    lit_at = project((-398, -500, -178))      # 520 units from the axis
-    shadow_at = project((-153, -500, -383))   # 200 units from the axis
+    # The floor near the light, beside the pedestal, is lit.
+    lit_at = project((-398, -500, -178))  # 520 units from the pedestal's axis
     lit = box(img, lit_at, 9)
-    shadow = box(img, shadow_at, 9)
     lit_mean = sum(lit) / len(lit)
-    shadow_mean = sum(shadow) / len(shadow)
-    check(lit_mean > 45, 'floor near the light at %s is lit (mean %.0f)' % (tuple(round(v) for v in lit_at), lit_mean))
-    check(shadow_mean < 0.7 * lit_mean,
-          'floor in the pedestal\'s shadow at %s is darker than the lit floor (%.0f against %.0f)' %
-          (tuple(round(v) for v in shadow_at), shadow_mean, lit_mean))
+    check(light_map_value(light_map, (-398, -500, -178)) > 200 and lit_mean > 45,
+          'floor near the light at %s is lit (mean %.0f)' % (tuple(round(v) for v in lit_at), lit_mean))
+
+    # Through the lower arch at z = -400 the camera sees the aisle floor
+    # behind the arcade: where the pier beside the arch hides the light (the
+    # light volume map says so), it is darker than where the light falls
+    # through the arch.
+    shade_point, sun_point = (-860, -500, -610), (-700, -500, -440)
+    check(light_map_value(light_map, shade_point, 24) == 0 and light_map_value(light_map, sun_point, -24) == 254,
+          'the map has the aisle floor at %s in shadow and at %s in the light' % (shade_point, sun_point))
+    shade = box(img, project(shade_point), 4)
+    sun = box(img, project(sun_point), 4)
+    shade_mean, sun_mean = sum(shade) / len(shade), sum(sun) / len(sun)
+    check(shade_mean < 0.6 * sun_mean,
+          'the aisle floor in the pier\'s shadow is darker than its lit neighbour (%.0f against %.0f)' %
+          (shade_mean, sun_mean))
 
     # The saucer is the only difference between the two pictures, and it is
     # where the path puts it at this time.

@@ -3,7 +3,8 @@
 # the light volume computation quits with 0 and leaves no cache; the first
 # whole start computes the map and writes lightMap.dds, the next start
 # reads it unchanged; the start view then shows a bright flame, a lit floor
-# near the light with the pedestal's shadow darker beside it, and the saucer
+# near the light, the aisle floor darker where the map has it in a pier's
+# shadow than where the light falls through the arch, and the saucer
 # where its path puts it (the one difference to the same frame drawn
 # without the saucer's model). The pictures stay in BUILD_DIR/e2e/scene.
 # Usage: scene_e2e.sh BUILD_DIR SOURCE_DIR
@@ -77,6 +78,6 @@ mv "$out/UFO2.kgeo" ../Models/UFO2.kgeo
 
 "$build/bin/imgconv" "$out/start.png" "$out/start.bmp"
 "$build/bin/imgconv" "$out/nosaucer.png" "$out/nosaucer.bmp"
-python3 "$source_dir/tests/demo/scene_check.py" "$out/start.bmp" "$out/nosaucer.bmp" ufoPath.pth "$time" \
+python3 "$source_dir/tests/demo/scene_check.py" "$out/start.bmp" "$out/nosaucer.bmp" ufoPath.pth "$time" lightMap.dds \
   || fail "the start view is not right (pictures in $out)"
 echo "scene: ok (pictures in $out)"

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -245,12 +247,80 @@ TEST_F(DemoTest, DemoCommandReplies) {
     EXPECT_FALSE(a->playing);
 }
 
-TEST_F(DemoTest, FileNameKeepsALeadingBlank) {
-    command("demorec  lead.dem");
+TEST_F(DemoTest, FileNamesLoseTheBlanksBeforeThem) {
+    writeFile("flight.dem", recordingOf(2));
+    command("demorec  \t lead.dem");
     EXPECT_EQ(lastLine(), "Demo recording initialized");
     a->stopRecording();
-    EXPECT_EQ(access(" lead.dem", F_OK), 0);
-    EXPECT_NE(access("lead.dem", F_OK), 0);
+    EXPECT_EQ(access("lead.dem", F_OK), 0);
+    EXPECT_NE(access(" lead.dem", F_OK), 0);
+    command("demoplay   flight.dem");
+    EXPECT_EQ(lastLine(), "Demo play initialized");
+    command("demostop");
+    command("demorec   ");
+    EXPECT_EQ(lastLine(), "No filename specified");
+}
+
+TEST_F(DemoTest, RecordingOverAFileSaysItReplacedIt) {
+    writeFile("old.dem", recordingOf(5));
+    command("demorec old.dem");
+    EXPECT_EQ(lastLine(), "Demo recording initialized, replacing the existing file");
+    frames(1);
+    command("demostop");
+    EXPECT_EQ(readFile("old.dem").size(), 24u);
+}
+
+TEST_F(DemoTest, PlacesThatAreNoPlainFilesAreRefusedAtOnce) {
+    // A FIFO without a writer or reader would block the open for ever; a
+    // device would swallow or invent the frames; a link is never written
+    // through.
+    ASSERT_EQ(mkfifo("fifo.dem", 0600), 0);
+    writeFile("victim", "precious");
+    ASSERT_EQ(symlink("victim", "link.dem"), 0);
+    for (const char *name : {"fifo.dem", "link.dem", "/dev/full", "/dev/null"}) {
+        SCOPED_TRACE(name);
+        command(std::string("demorec ") + name);
+        EXPECT_EQ(lastLine(), "Error recording demo");
+        EXPECT_FALSE(a->recording);
+    }
+    for (const char *name : {"fifo.dem", "/dev/zero"}) {
+        SCOPED_TRACE(name);
+        command(std::string("demoplay ") + name);
+        EXPECT_EQ(lastLine(), "Error playing demo");
+        EXPECT_FALSE(a->playing);
+    }
+    EXPECT_EQ(readFile("victim"), "precious");
+}
+
+TEST_F(DemoTest, ALinkNamedDemoLogIsNotFollowed) {
+    writeFile("victim", "precious");
+    ASSERT_EQ(symlink("victim", "demo.log"), 0);
+    writeFile("flight.dem", recordingOf(2));
+    command("demoplay flight.dem");
+    EXPECT_EQ(lastLine(), "Demo play initialized");
+    EXPECT_EQ(a->demoLog, nullptr);
+    frames(3);
+    command("demostop");
+    EXPECT_EQ(readFile("victim"), "precious");
+}
+
+TEST_F(DemoTest, ARecordingWhoseWritesFailStopsAndSaysSo) {
+    // A file size limit of three frames stands in for a full disk.
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {3 * 24, saved.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    command("demorec full.dem");
+    EXPECT_EQ(lastLine(), "Demo recording initialized");
+    frames(5);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(a->recording);
+    EXPECT_EQ(lastLine(), "Demo recording stopped: File too large");
+    EXPECT_EQ(readFile("full.dem").size(), 3u * 24);
+    command("demostop");
+    EXPECT_EQ(lastLine(), "No demo active");
 }
 
 TEST_F(DemoTest, EveryRecordedFrameIsOnDiskAtOnce) {
