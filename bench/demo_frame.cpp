@@ -19,6 +19,8 @@
 //   bench_demo_frame bare RECORDING [PNG]  the plain-GL pass alone (and its
 //                                          last frame as a picture)
 //   bench_demo_frame count RECORDING   the counting pass alone
+//   bench_demo_frame startup N [RECORDING]  start-up alone: N starts of the
+//                                     demo and of the test window in turn
 //
 // The bare pass makes its resources through the demo itself (DemoApp's
 // init and load: the same models, vertex buffers, textures, shaders, light
@@ -560,9 +562,45 @@ int drive(int rounds, const char *recording) {
     return 0;
 }
 
+// Start-up alone, many times over: the demo and the test window started in
+// turn on the first ten frames of the recording, medians of both.
+int compareStartUps(int pairs, const char *recording) {
+    const char *const cut = "startup-cut.dem";
+    std::FILE *in = std::fopen(recording, "rb");
+    std::FILE *out = std::fopen(cut, "wb");
+    unsigned char frames[10 * DEMO_FRAME_SIZE];
+    const size_t n = in != nullptr ? std::fread(frames, DEMO_FRAME_SIZE, 10, in) : 0;
+    if (out != nullptr && n > 0) std::fwrite(frames, DEMO_FRAME_SIZE, n, out);
+    if (in != nullptr) std::fclose(in);
+    if (out == nullptr || std::fclose(out) != 0 || n == 0) return 1;
+
+    const std::string bin = binFolder();
+    const std::string options = std::string(" --no-dialogs --benchmark ") + cut + " 2>&1";
+    std::vector<double> demoEnd, demoStart, windowEnd, windowStart;
+    for (int i = 0; i < pairs; i++) {
+        RunFigures d, w;
+        if (!runCommand(bin + "/tarvo-demo" + options, d) || !runCommand(bin + "/testwindow" + options, w)) return 1;
+        demoEnd.push_back(d.startUp);
+        demoStart.push_back(d.startUpToFirstStart);
+        windowEnd.push_back(w.startUp);
+        windowStart.push_back(w.startUpToFirstStart);
+    }
+    std::remove(cut);
+    std::remove((std::string(cut) + ".csv").c_str());
+    std::printf("start-up, medians of %d starts each, taken in turn:\n", pairs);
+    std::printf("to the end of the first frame: demo %.1f ms, test window %.1f ms, ratio %.2f (goal: within 1.5)\n",
+                median(demoEnd), median(windowEnd), median(demoEnd) / median(windowEnd));
+    std::printf("to the start of the first frame: demo %.1f ms, test window %.1f ms, ratio %.2f\n",
+                median(demoStart), median(windowStart), median(demoStart) / median(windowStart));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+    if (argc >= 3 && std::strcmp(argv[1], "startup") == 0) {
+        return compareStartUps(std::atoi(argv[2]) > 0 ? std::atoi(argv[2]) : 11, argc >= 4 ? argv[3] : "flythrough.dem");
+    }
     if (argc >= 3 && std::strcmp(argv[1], "bare") == 0) return barePass(argv[2], argc >= 4 ? argv[3] : nullptr);
     if (argc >= 3 && std::strcmp(argv[1], "count") == 0) return countPass(argv[2]);
     // Options for other benchmarks (./bench.sh passes its flags to all)
