@@ -42,6 +42,7 @@ void printUsage(FILE *to) {
             "  --play FILE    play a demo recording in a loop, as \"demoplay FILE\" does\n"
             "  --benchmark FILE  play a recording once, vsync off; print frame-time\n"
             "                 statistics and write the frame times to FILE.csv\n"
+            "                 (message boxes go to standard error, as with --no-dialogs)\n"
             "  --screenshot FILE  save the last frame as PNG (needs --frames)\n"
             "  --time-step S  advance the frame clock by S seconds a frame (0 < S <= 1),\n"
             "                 not by the time measured, so runs repeat exactly\n"
@@ -159,7 +160,9 @@ int runProgram(int argc, char **argv, const char *name, const char *purpose, Bas
     const uint64_t startStamp = sdl.getCounter();
     unsigned int benchmarkFrames = 0;
     if (options.benchmark != nullptr && !checkBenchmark(programName, options.benchmark, benchmarkFrames)) return 1;
-    sdl.setDialogsEnabled(!options.noDialogs);
+    // A benchmark runs unattended: a box waiting for a click would stall it
+    // (and its start-up time), so its messages go to standard error.
+    sdl.setDialogsEnabled(!options.noDialogs && options.benchmark == nullptr);
     std::string reason;
     if (!sdl.openDisplay(reason)) {
         fprintf(stderr, "%s: no display to open a window on (%s)\n", programName, reason.c_str());
