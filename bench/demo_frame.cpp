@@ -16,8 +16,9 @@
 // the rasteriser's included) divided by its frames is steadier, and both
 // passes load the same way, so its ratio is given beside.
 //
-//   bench_demo_frame bare RECORDING [PNG]  the plain-GL pass alone (and its
-//                                          last frame as a picture)
+//   bench_demo_frame bare RECORDING [PNG]  the plain-GL pass alone, its
+//                                          frame times in RECORDING.bare.csv
+//                                          (and its last frame as a picture)
 //   bench_demo_frame count RECORDING   the counting pass alone
 //   bench_demo_frame startup N [RECORDING]  start-up alone: N starts of the
 //                                     demo and of the test window in turn
@@ -434,6 +435,9 @@ int barePass(const char *recording, const char *lastFramePng) {
     }
     std::fputs(formatFrameTimeStats(recording, computeFrameTimeStats(clock.frameTimesMs())).c_str(), stdout);
     printSteadyAllocations("bare", news, mallocs);
+    // The frame times beside the demo's, to compare frame by frame.
+    const std::string csv = std::string(recording) + ".bare.csv";
+    if (!writeFrameTimesCsv(csv.c_str(), clock.frameTimesMs())) return 1;
     return 0;
 }
 
