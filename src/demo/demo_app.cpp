@@ -9,11 +9,11 @@
 
 #include "demo/particle_system.h"
 #include "demo/scene.h"
-#include "utilities/error_log.h"
-#include "utilities/file_system.h"
 #include "framework/menu.h"
 #include "geometry_gl/opengl_model.h"
 #include "renderer/renderer.h"
+#include "utilities/error_log.h"
+#include "utilities/file_system.h"
 #include "utilities/noise.h"
 #include "utilities/str.h"
 #include "utilities/tokenizer.h"
@@ -24,8 +24,6 @@ const char *const roomFile = "../Models/Room/Map.kgeo";
 const char *const ufoFile = "../Models/UFO2.kgeo";
 const char *const pathFile = "ufoPath.pth";
 
-// A line for the ErrorLog and standard error at once: problems that do not
-// stop the program but change what it shows.
 // A shader from its file. The compiler's lines do not say which file they
 // are about; a last line does, when the file was there but did not build.
 bool loadShader(Renderer &renderer, ShaderID &shader, const char *fileName) {
@@ -39,6 +37,8 @@ bool loadShader(Renderer &renderer, ShaderID &shader, const char *fileName) {
     return false;
 }
 
+// A line for the ErrorLog and standard error at once: problems that do not
+// stop the program but change what it shows.
 void reportProblem(const char *text) {
     addToLog(text);
     std::fprintf(stderr, "%s\n", text);

@@ -8,10 +8,10 @@
 
 #include "demo/demo_app.h"
 #include "framework/app_main.h"
-#include "utilities/error_log.h"
 #include "opengl/font.h"
 #include "platform/platform.h"
 #include "renderer/renderer.h"
+#include "utilities/error_log.h"
 
 namespace {
 

@@ -2,12 +2,13 @@
 
 #include "demo/scene.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "demo/path.h"
-#include "utilities/error_log.h"
 #include "geometry/bsp_tree.h"
 #include "geometry/model.h"
+#include "utilities/error_log.h"
 #include "utilities/noise.h"
 
 mat4 saucerTransform(const Path &path, float time) {

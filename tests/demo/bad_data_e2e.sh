@@ -51,38 +51,58 @@ cases=(
   "Textures/Fonts/Future.font|0|"
   "Textures/Fonts/Future.dds|0|"
 )
+# One damaged tree: its own copy, one run, a verdict in $out/result.N.
+check_case() {  # n file expected text damage
+  local n=$1 file=$2 expected=$3 text=$4 damage=$5
+  local tree="$out/tree$n" log status=0
+  cp -r "$out/good" "$tree"
+  if [ "$damage" = removed ]; then
+    rm "$tree/$file"
+  else
+    truncate -s $(( $(stat -c %s "$tree/$file") / 2 )) "$tree/$file"
+  fi
+  log="$out/$(echo "$file" | tr / _).$damage.log"
+  run "$tree" "$log" || status=$?
+  rm -rf "$tree"
+  local verdict="ok      $file $damage: status $status"
+  # A shader cut in half may still compile; a short font or saucer is drawn as far as it goes.
+  if [ "$status" -ge 128 ]; then
+    verdict="FAILED  $file $damage: crashed (status $status): $(tail -5 "$log")"
+  elif [ "$status" -eq 124 ]; then
+    verdict="FAILED  $file $damage: the program hung"
+  elif { [ "$damage" = removed ] || [ "$expected" -eq 0 ]; } && [ "$status" -ne "$expected" ]; then
+    verdict="FAILED  $file $damage: status $status, not $expected: $(cat "$log")"
+  elif [ "$status" -ne 0 ] && [ -n "$text" ] && ! grep -q "$text" "$log"; then
+    verdict="FAILED  $file $damage: the output does not name $text: $(cat "$log")"
+  elif grep -q "Precomputing" "$log"; then
+    verdict="FAILED  $file $damage: the light volume map was computed again"
+  fi
+  echo "$verdict" >"$out/result.$n"
+}
+
+# A few at a time: each run loads the whole scene, which takes a while in
+# the sanitizer build.
+# The private Xvfb is a child too: only the cases' own processes are waited for.
 n=0
+pids=()
 for entry in "${cases[@]}"; do
   IFS='|' read -r file expected text <<<"$entry"
   for damage in removed short; do
     n=$((n + 1))
-    tree="$out/tree$n"
-    rm -rf "$tree"
-    cp -r "$out/good" "$tree"
-    if [ "$damage" = removed ]; then
-      rm "$tree/$file"
-    else
-      # Half the file, but never less than a header's worth gone.
-      size=$(stat -c %s "$tree/$file")
-      truncate -s $((size / 2)) "$tree/$file"
+    if [ "${#pids[@]}" -ge 4 ]; then
+      wait "${pids[0]}" || true
+      pids=("${pids[@]:1}")
     fi
-    log="$out/$(echo "$file" | tr / _).$damage.log"
-    status=0
-    run "$tree" "$log" || status=$?
-    # A shader cut in half may still compile; a short font or saucer is drawn as far as it goes.
-    [ "$status" -lt 128 ] || fail "$file $damage: crashed (status $status): $(tail -5 "$log")"
-    [ "$status" -ne 124 ] || fail "$file $damage: the program hung"
-    if [ "$damage" = removed ] || [ "$expected" -eq 0 ]; then
-      [ "$status" -eq "$expected" ] || fail "$file $damage: status $status, not $expected: $(cat "$log")"
-    fi
-    if [ "$status" -ne 0 ] && [ -n "$text" ]; then
-      grep -q "$text" "$log" || fail "$file $damage: the output does not name $text: $(cat "$log")"
-    fi
-    grep -q "Precomputing" "$log" && fail "$file $damage: the light volume map was computed again"
-    echo "ok      $file $damage: status $status"
-    rm -rf "$tree"
+    check_case "$n" "$file" "$expected" "$text" "$damage" &
+    pids+=($!)
   done
 done
+for pid in "${pids[@]}"; do wait "$pid" || true; done
+for i in $(seq 1 "$n"); do
+  [ -f "$out/result.$i" ] || fail "case $i gave no verdict"
+  cat "$out/result.$i"
+done
+grep -h '^FAILED' "$out"/result.* >/dev/null && fail "$(grep -h '^FAILED' "$out"/result.* | head -3)"
 
 # A torn cache is not a map: it is computed again and written whole.
 tree="$out/torn"
