@@ -321,9 +321,10 @@ int barePass(const char *recording, const char *lastFramePng) {
     platform->setSwapInterval(0);
     const uint64_t frequency = platform->getCounterFrequency();
     FrameTimeRecorder clock(frequency, 0, frameCount);
-    std::vector<uint64_t> news, mallocs;
+    std::vector<uint64_t> news, mallocs, particleAllocations;
     news.reserve(frameCount);
     mallocs.reserve(frameCount);
+    particleAllocations.reserve(frameCount);
     uint64_t lastNew = newCalls.load(), lastMalloc = mallocCalls.load();
     uint64_t previous = platform->getCounter();
     float time = 0;
@@ -376,11 +377,16 @@ int barePass(const char *recording, const char *lastFramePng) {
         uniform3(ufo.scale, LIGHT_VOLUME_SCALE);
         for (unsigned int b = 0; b < saucer.getBatchCount(); b++) drawBatch(*saucer.getBatch(b));
 
+        // The particle systems' own work, counted apart from the driver's.
+        const uint64_t particlesBefore = mallocCalls.load() + newCalls.load();
         fire.update(time);
         smokeSystem.update(time);
         const float *m = view.m;
         const vec3 right(m[0], m[1], m[2]), up(m[4], m[5], m[6]), forward(m[8], m[9], m[10]);
         smokeSystem.depthSort(position, forward);
+        const float *fireVertices = fire.getVertexArray(right, up);
+        const float *smokeVertices = smokeSystem.getVertexArray(right, up);
+        particleAllocations.push_back(mallocCalls.load() + newCalls.load() - particlesBefore);
         glClientActiveTextureARB(GL_TEXTURE0_ARB);
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -391,7 +397,7 @@ int barePass(const char *recording, const char *lastFramePng) {
             glUseProgramObjectARB(0);
             bind(0, GL_TEXTURE_2D, particle);
             glBlendFunc(GL_ONE, GL_ONE);
-            particlePointers(fire.getVertexArray(right, up));
+            particlePointers(fireVertices);
             glDrawArrays(GL_QUADS, 0, GLsizei(4 * fire.getParticleCount()));
         };
         auto drawSmoke = [&] {
@@ -400,7 +406,7 @@ int barePass(const char *recording, const char *lastFramePng) {
             bind(1, GL_TEXTURE_3D_EXT, lightVolume);
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             uniform3(smoke.scale, LIGHT_VOLUME_SCALE);
-            particlePointers(smokeSystem.getVertexArray(right, up));
+            particlePointers(smokeVertices);
             glDrawArrays(GL_QUADS, 0, GLsizei(4 * smokeSystem.getParticleCount()));
         };
         if (position.z > 0) {
@@ -435,6 +441,13 @@ int barePass(const char *recording, const char *lastFramePng) {
     }
     std::fputs(formatFrameTimeStats(recording, computeFrameTimeStats(clock.frameTimesMs())).c_str(), stdout);
     printSteadyAllocations("bare", news, mallocs);
+    uint64_t particleSum = 0, particleFrames = 0;
+    for (size_t i = particleAllocations.size() / 2; i < particleAllocations.size(); i++) {
+        particleSum += particleAllocations[i];
+        particleFrames += particleAllocations[i] > 0;
+    }
+    std::printf("bare particle systems' allocations in steady frames: %llu (in %llu frames)\n",
+                (unsigned long long) particleSum, (unsigned long long) particleFrames);
     // The frame times beside the demo's, to compare frame by frame.
     const std::string csv = std::string(recording) + ".bare.csv";
     if (!writeFrameTimesCsv(csv.c_str(), clock.frameTimesMs())) return 1;
