@@ -16,6 +16,7 @@
 #include "framework/app_state.h"
 #include "framework/base_app.h"
 #include "framework/key_bindings.h"
+#include "fuzz_file.h"
 #include "image/image.h"
 #include "platform/scripted/scripted_platform.h"
 
@@ -42,12 +43,7 @@ public:
 };
 
 const std::string &scratchFolder() {
-    static const std::string folder = [] {
-        const char *base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        std::string name = std::string(base) + "/tarvo-console-fuzz-" + std::to_string(getpid());
-        mkdir(name.c_str(), 0700);
-        return name;
-    }();
+    static const std::string folder = fuzzfile::scratchFolder("console-fuzz");
     return folder;
 }
 

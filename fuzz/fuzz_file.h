@@ -1,5 +1,5 @@
-// Shared by the image-file fuzz targets: the readers take file names, so each
-// input is written to a scratch file of this process (in /dev/shm when it
+// Shared by the fuzz targets whose readers take file names: each input is
+// written to a scratch file (or folder) of this process (in /dev/shm when it
 // exists, to keep it in memory) and read back from there.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fuzzfile {
@@ -17,6 +18,15 @@ namespace fuzzfile {
 inline std::string scratchName(const char *extension, int slot = 0) {
     const char *dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
     return std::string(dir) + "/tarvo-fuzz-" + std::to_string(getpid()) + "-" + std::to_string(slot) + extension;
+}
+
+// A folder of this process for targets that work with relative file
+// names (they change into it); made once, kept for the whole run.
+inline std::string scratchFolder(const char *purpose) {
+    const char *dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    std::string name = std::string(dir) + "/tarvo-" + purpose + "-" + std::to_string(getpid());
+    mkdir(name.c_str(), 0700);
+    return name;
 }
 
 inline bool writeScratch(const std::string &name, const uint8_t *data, size_t size) {

@@ -107,8 +107,9 @@ void Path::evaluate(float t, float *out, unsigned int first, unsigned int n) con
         return;
     }
     // The curve repeats every `keys` units: folding t into one loop keeps
-    // the key index in range of an int for any time; NaN counts as 0.
-    if (!(t == t)) t = 0;
+    // the key index in range of an int for any finite time; NaN and the
+    // infinities (which fold to NaN) count as 0.
+    if (!std::isfinite(t)) t = 0;
     t = static_cast<float>(std::fmod(double(t), double(keys)));
     const float floorT = std::floor(t);
     const int k = static_cast<int>(floorT);

@@ -7,6 +7,7 @@
 #include <string>
 #include <strings.h>
 
+#include "demo/benchmark_mode.h"
 #include "framework/app_main.h"
 #include "framework/app_state.h"
 #include "framework/base_app.h"
@@ -28,6 +29,7 @@ struct Options {
     bool help = false;
     bool version = false;
     const char *play = nullptr;        // recording to play from the first frame
+    const char *benchmark = nullptr;   // recording to play once through, timing every frame
     const char *screenshot = nullptr;  // PNG file for the last frame
 };
 
@@ -38,6 +40,9 @@ void printUsage(FILE *to) {
             "\n"
             "  --frames N     quit after N frames\n"
             "  --play FILE    play a demo recording in a loop, as \"demoplay FILE\" does\n"
+            "  --benchmark FILE  play a recording once, vsync off; print frame-time\n"
+            "                 statistics and write the frame times to FILE.csv\n"
+            "                 (message boxes go to standard error, as with --no-dialogs)\n"
             "  --screenshot FILE  save the last frame as PNG (needs --frames)\n"
             "  --time-step S  advance the frame clock by S seconds a frame (0 < S <= 1),\n"
             "                 not by the time measured, so runs repeat exactly\n"
@@ -102,12 +107,15 @@ bool parseOptions(int argc, char **argv, Options &options) {
                 return false;
             }
             i++;
-        } else if (strcmp(arg, "--play") == 0 || strcmp(arg, "--screenshot") == 0) {
+        } else if (strcmp(arg, "--play") == 0 || strcmp(arg, "--screenshot") == 0 || strcmp(arg, "--benchmark") == 0) {
             if (i + 1 >= argc || argv[i + 1][0] == '\0') {
                 fprintf(stderr, "%s: %s needs a file name\n", programName, arg);
                 return false;
             }
-            (strcmp(arg, "--play") == 0 ? options.play : options.screenshot) = argv[++i];
+            const char *&slot = strcmp(arg, "--play") == 0        ? options.play
+                                : strcmp(arg, "--benchmark") == 0 ? options.benchmark
+                                                                  : options.screenshot;
+            slot = argv[++i];
         } else if (strcmp(arg, "--no-dialogs") == 0) {
             options.noDialogs = true;
         } else if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) {
@@ -118,6 +126,11 @@ bool parseOptions(int argc, char **argv, Options &options) {
             fprintf(stderr, "%s: unknown option '%s' (try --help)\n", programName, arg);
             return false;
         }
+    }
+    if (options.benchmark != nullptr && (options.play != nullptr || options.frames != 0)) {
+        fprintf(stderr, "%s: --benchmark plays the whole recording; it takes neither --play nor --frames\n",
+                programName);
+        return false;
     }
     if (options.screenshot != nullptr && options.frames == 0) {
         fprintf(stderr, "%s: --screenshot needs --frames N (the frame to save)\n", programName);
@@ -144,7 +157,12 @@ int runProgram(int argc, char **argv, const char *name, const char *purpose, Bas
     }
 
     SdlPlatform sdl;
-    sdl.setDialogsEnabled(!options.noDialogs);
+    const uint64_t startStamp = sdl.getCounter();
+    unsigned int benchmarkFrames = 0;
+    if (options.benchmark != nullptr && !checkBenchmark(programName, options.benchmark, benchmarkFrames)) return 1;
+    // A benchmark runs unattended: a box waiting for a click would stall it
+    // (and its start-up time), so its messages go to standard error.
+    sdl.setDialogsEnabled(!options.noDialogs && options.benchmark == nullptr);
     std::string reason;
     if (!sdl.openDisplay(reason)) {
         fprintf(stderr, "%s: no display to open a window on (%s)\n", programName, reason.c_str());
@@ -163,7 +181,8 @@ int runProgram(int argc, char **argv, const char *name, const char *purpose, Bas
         platform = nullptr;
         return 1;
     }
-    int code = appMain();
+    int code = options.benchmark != nullptr ? runBenchmark(programName, options.benchmark, benchmarkFrames, startStamp)
+                                            : appMain();
     platform = nullptr;
     // A run that was asked for a screenshot and could not save it failed.
     if (code == 0 && lastFrameScreenshotFailed) code = 1;

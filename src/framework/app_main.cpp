@@ -9,6 +9,8 @@
 #include "framework/window_proc.h"
 #include "platform/platform.h"
 
+FrameObserver *frameObserver = nullptr;
+
 namespace {
 
 // The clock stamp of the previous frame.
@@ -29,12 +31,14 @@ void runFrame() {
     if (fixedFrameTime > 0) BaseApp::frameTime = fixedFrameTime;
     previousStamp = stamp;
     BaseApp::time += BaseApp::frameTime;
+    if (frameObserver != nullptr) frameObserver->frameStarted(stamp);
 
     app->controls();
     app->beginFrame();
     app->drawFrame();
     app->drawGUI();
     app->endFrame();
+    if (frameObserver != nullptr) frameObserver->frameEnded(platform->getCounter());
 
     framesRun++;
     if (frameLimit != 0 && framesRun == frameLimit) app->closeWindow();

@@ -3,6 +3,8 @@
 // `platform` and `app` (and frameLimit, when asked) and calls it.
 #pragma once
 
+#include <cstdint>
+
 // Runs the application `app` to the end and deletes it. Returns the exit
 // code: 0 after a normal end, 1 when no window can be shown, init() fails,
 // or initAPI() or load() failed for a window (after the error box).
@@ -14,3 +16,16 @@ int appMain();
 // error box. Returns false once such a request has come: load() should stop
 // and return false.
 bool dispatchPendingMessages();
+
+// Told about every frame by the main loop when frameObserver is set (the
+// benchmark's clock): the clock stamp the frame's time was taken from, and
+// the clock again after endFrame().
+class FrameObserver {
+public:
+    virtual ~FrameObserver() {}
+    virtual void frameStarted(uint64_t stamp) = 0;
+    virtual void frameEnded(uint64_t stamp) = 0;
+};
+
+// Null unless the program measures its frames.
+extern FrameObserver *frameObserver;

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ const EvaluationCase evaluationCases[] = {
      0.5f},
     {"far negative t", fourKeys, 4, -6.75f, 0, 1, 2, 3, 0.25f},
     {"2.5 on three keys uses keys 1, 2, 0 and 1", threeKeys, 3, 2.5f, 1, 2, 0, 1, 0.5f},
+    {"an infinite t counts as 0", fourKeys, 4, std::numeric_limits<float>::infinity(), 3, 0, 1, 2, 0.0f},
+    {"so does a NaN", fourKeys, 4, std::numeric_limits<float>::quiet_NaN(), 3, 0, 1, 2, 0.0f},
 };
 
 TEST(PathTest, EvaluatesThroughTheKeysAroundTheParameter) {
