@@ -1,4 +1,4 @@
-// The demo program: sets up the SDL platform, reads the automation options
+// The demo program: sets up the system's platform, reads the automation options
 // and runs the application through the framework's entry point. Without
 // options it behaves as a plain start: windowed or fullscreen as the
 // settings say, message boxes shown, frames until the viewer quits.
@@ -14,7 +14,7 @@
 #include "framework/app_state.h"
 #include "framework/base_app.h"
 #include "framework/screenshot.h"
-#include "platform/sdl/sdl_platform.h"
+#include "platform/system_platform.h"
 
 namespace {
 
@@ -104,14 +104,13 @@ int main(int argc, char **argv) {
         return 0;
     }
 
-    SdlPlatform sdl;
-    sdl.setDialogsEnabled(!options.noDialogs);
     std::string reason;
-    if (!sdl.openDisplay(reason)) {
+    Platform *system = createSystemPlatform(!options.noDialogs, reason);
+    if (system == nullptr) {
         fprintf(stderr, "%s: no display to open a window on (%s)\n", programName, reason.c_str());
         return 1;
     }
-    platform = &sdl;
+    platform = system;
     frameLimit = options.frames;
 
     app = new ClearApp();
@@ -121,9 +120,11 @@ int main(int argc, char **argv) {
         delete app;
         app = nullptr;
         platform = nullptr;
+        delete system;
         return 1;
     }
     const int code = appMain();
     platform = nullptr;
+    delete system;
     return code;
 }
