@@ -14,8 +14,9 @@ configure_and_build() {  # folder, cmake options...
 }
 
 start=$(date +%s)
-configure_and_build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
-configure_and_build build/asan -DCMAKE_BUILD_TYPE=Debug -DTARVO_SANITIZE=ON -DTARVO_BENCH=OFF
+# Warnings are errors here, as in CI.
+configure_and_build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVO_WERROR=ON
+configure_and_build build/asan -DCMAKE_BUILD_TYPE=Debug -DTARVO_SANITIZE=ON -DTARVO_BENCH=OFF -DTARVO_WERROR=ON
 echo "test.sh: built in $(( $(date +%s) - start ))s"
 
 . scripts/xvfb.sh

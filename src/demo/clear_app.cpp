@@ -1,10 +1,10 @@
-#include "opengl/gl_extensions.h"
+#include "gl/gl_extensions.h"
 
 #include "demo/clear_app.h"
 
 #include <cmath>
 
-#include "framework/error_log.h"
+#include "utilities/error_log.h"
 #include "renderer/renderer.h"
 
 void clearColourAt(float seconds, float &r, float &g, float &b) {

@@ -19,7 +19,8 @@
 namespace {
 
 const char *const programName = "tarvo-demo";
-const char *const programVersion = "0.1.0";
+// The build passes the project version from CMakeLists.txt.
+const char *const programVersion = TARVO_VERSION;
 
 struct Options {
     unsigned int frames = 0;

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "framework/base_app.h"
-#include "framework/error_log.h"
+#include "utilities/error_log.h"
 #include "framework/settings.h"
 #include "framework/window_proc.h"
 #include "platform/platform.h"

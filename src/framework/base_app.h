@@ -12,7 +12,7 @@
 
 #include "framework/app_state.h"
 #include "framework/font_char.h"
-#include "framework/render_handles.h"
+#include "renderer/render_handles.h"
 #include "utilities/str.h"
 #include "utilities/vector_math.h"
 

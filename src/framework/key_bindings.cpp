@@ -1,20 +1,22 @@
 #include "framework/key_bindings.h"
 
+#include "framework/key_codes.h"
+
 int forwardKey, backwardKey, leftKey, rightKey, upKey, downKey;
 int resetKey, fpsKey, menuKey, consoleKey, screenshotKey;
 
 void setDefaultKeyBindings() {
     forwardKey = 38;     // Up Arrow
-    backwardKey = 40;    // Down Arrow
-    leftKey = 37;        // Left Arrow
-    rightKey = 39;       // Right Arrow
+    backwardKey = KEY_DOWN;
+    leftKey = KEY_LEFT;
+    rightKey = KEY_RIGHT;
     upKey = 17;          // Ctrl
     downKey = 16;        // Shift
-    resetKey = 13;       // Enter
-    fpsKey = 32;         // Space
-    menuKey = 112;       // F1
-    consoleKey = 9;      // Tab
-    screenshotKey = 120; // F9
+    resetKey = KEY_ENTER;
+    fpsKey = KEY_SPACE;
+    menuKey = KEY_F1;
+    consoleKey = KEY_TAB;
+    screenshotKey = KEY_F9;
 }
 
 namespace {

@@ -1,5 +1,5 @@
 // Font file, text width and text drawing.
-#include "opengl/gl_extensions.h"
+#include "gl/gl_extensions.h"
 
 #include "opengl/font.h"
 

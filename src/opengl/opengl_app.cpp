@@ -1,4 +1,4 @@
-#include "opengl/gl_extensions.h"
+#include "gl/gl_extensions.h"
 
 #include "opengl/opengl_app.h"
 

@@ -1,5 +1,5 @@
 // Reading the window's frame back for a screenshot.
-#include "opengl/gl_extensions.h"
+#include "gl/gl_extensions.h"
 
 #include "opengl/opengl_app.h"
 

@@ -3,7 +3,7 @@
 // and the swap interval.
 #include "renderer/opengl_renderer.h"
 
-#include "opengl/gl_extensions.h"
+#include "gl/gl_extensions.h"
 
 #ifndef GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT
 #define GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT 0x84FF
@@ -141,7 +141,9 @@ void OpenGLRenderer::changeBlendState(int srcFactor, int destFactor, int blendMo
         currentDest = destFactor;
     }
     currentSrc = srcFactor;
-    if (blendMode != currentBlendMode) {
+    // The blend equation is optional: without its entry point every mode
+    // blends as BM_ADD, and the current copy keeps saying so.
+    if (blendMode != currentBlendMode && glBlendEquationEXT != nullptr) {
         glBlendEquationEXT(blendMode);
         currentBlendMode = blendMode;
     }

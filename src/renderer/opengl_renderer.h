@@ -3,7 +3,7 @@
 // Rule: every change operation compares with the current copy and makes
 // no GL call when nothing changes, so a frame that repeats its states costs
 // only the comparisons. Extension flags and entry points come from
-// opengl/gl_extensions.h and are tested before a feature is used.
+// gl/gl_extensions.h and are tested before a feature is used.
 //
 // Render targets are framebuffer objects (GL_EXT_framebuffer_object) with a
 // depth renderbuffer; the texture record's first image pointer holds their

@@ -1,72 +1,16 @@
-// Shaders: loading .shd files (renderer/shader_file.h), compiling and
-// linking through GL_ARB_shader_objects, samplers connected by name, and
+// Shaders: compiling and linking through GL_ARB_shader_objects, samplers connected by name, and
 // the uniforms.
 //
 // Each stage gets two source strings: the common prefix that defines
 // saturate() and lerp, then the stage source the file gives (the optional
 // header, a #line directive and the stage's own text).
 #include <cassert>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <string>
 
-#include "framework/error_log.h"
-#include "opengl/gl_extensions.h"
+#include "utilities/error_log.h"
+#include "gl/gl_extensions.h"
 #include "renderer/opengl_renderer.h"
-#include "renderer/shader_file.h"
 
 static const char commonPrefix[] = "#define saturate(x) clamp(x,0.0,1.0)\n#define lerp mix\n";
-
-// Shader files above this size are refused rather than read whole.
-static const long long maxShaderFileSize = 16ll * 1024 * 1024;
-
-static void addFileError(const char *fileName) {
-    std::string line = "Couldn't load \"";
-    line += fileName;
-    line += "\"";
-    addToLog(line.c_str());
-}
-
-ShaderID Renderer::addShader(const char *fileName, const char *header) {
-    std::ifstream file(fileName, std::ios::in | std::ios::binary);
-    if (!file) {
-        addFileError(fileName);
-        return SHADER_NONE;
-    }
-    file.seekg(0, std::ios::end);
-    const long long size = (long long) file.tellg();
-    file.seekg(0, std::ios::beg);
-    if (size < 0 || size > maxShaderFileSize) {
-        addFileError(fileName);
-        return SHADER_NONE;
-    }
-    char *buffer = static_cast<char *>(std::malloc((size_t) size + 1));
-    if (buffer == nullptr) {
-        addFileError(fileName);
-        return SHADER_NONE;
-    }
-    file.read(buffer, size);
-    const size_t got = (size_t) file.gcount();
-    file.close();
-    buffer[got] = '\0';
-
-    ShaderFileStages stages;
-    splitShaderFile(buffer, got, header, stages);
-    std::free(buffer);
-    if (!stages.hasVertex && !stages.hasFragment) {
-        std::string line = "No \"[Vertex shader]\" or \"[Fragment shader]\" section in \"";
-        line += fileName;
-        line += "\"";
-        addToLog(line.c_str());
-        return SHADER_NONE;
-    }
-
-    Shader shader = {0, 0, 0};
-    const bool made = createShader(shader, stages.hasVertex ? stages.vertexSource.getString() : nullptr,
-                                   stages.hasFragment ? stages.fragmentSource.getString() : nullptr);
-    return made ? insertShader(shader) : SHADER_NONE;
-}
 
 // Adds an object's compiler or linker messages to the ErrorLog.
 static void logInfo(GLhandleARB object) {

@@ -1,16 +1,14 @@
-// Textures and render targets: the texture makers of Renderer and the
-// OpenGL objects behind them.
+// Textures and render targets: the OpenGL objects behind the texture
+// table.
 //
 // Rule: binding is cached per unit in the current copy. Code here that
 // binds a texture for its own work (creation, anisotropy) puts the unit's
 // recorded binding back afterwards, so the cache never lies.
 #include <cassert>
-#include <cstring>
-#include <string>
 
-#include "framework/error_log.h"
+#include "utilities/error_log.h"
 #include "image/image.h"
-#include "opengl/gl_extensions.h"
+#include "gl/gl_extensions.h"
 #include "renderer/opengl_renderer.h"
 
 #ifndef GL_COMPRESSED_LUMINANCE_ALPHA_3DC_ATI
@@ -89,68 +87,6 @@ static GLenum targetOf(int kind) {
     case TEXTYPE_3D: return GL_TEXTURE_3D_EXT;
     default: return 0;
     }
-}
-
-static void addLoadError(const char *fileName) {
-    std::string line = "Couldn't load \"";
-    line += fileName;
-    line += "\"";
-    addToLog(line.c_str());
-}
-
-// Makers --------------------------------------------------------------------
-
-TextureID Renderer::addTexture(const char *fileName, unsigned int flags) {
-    Image *image = new Image();
-    int mode = MIPMAPS_CREATE;
-    if (flags & TEX_NOMIPMAPS) {
-        mode = MIPMAPS_NONE;
-    } else if (flags & TEX_NORMALMAP) {
-        mode = MIPMAPS_ALLOCATE;
-    }
-    if (image->loadImage(fileName, useRGBA, (MIPMAP_MODE) mode)) return addTexture(image, flags);
-    addLoadError(fileName);
-    delete image;
-    return TEXTURE_NONE;
-}
-
-TextureID Renderer::addTexture(Image *image, unsigned int flags) {
-    if (flags & TEX_NORMALMAP) {
-        if (image->getFormat() != FORMAT_I8) image->toGrayScale(useRGBA, false);
-        image->toNormalMap(useRGBA, (flags & TEX_KEEPHEIGHT) != 0);
-        image->createMipMaps();
-    }
-    Texture texture;
-    std::memset(&texture, 0, sizeof(texture));
-    texture.textureKind = TEXTYPE_2D;
-    texture.width = image->getWidth(0);
-    texture.height = image->getHeight(0);
-    texture.depth = 1;
-    texture.format = image->getFormat();
-    texture.images[0] = image;
-    texture.clampS = (flags & TEX_CLAMP_S) != 0;
-    texture.clampT = (flags & TEX_CLAMP_T) != 0;
-    texture.nearest = (flags & TEX_NEAREST) != 0;
-    texture.mipmapped = image->getMipMapCount() > 1;
-    return finishTexture(texture);
-}
-
-TextureID Renderer::addTexture(Image3D *image, unsigned int flags) {
-    if (!(flags & TEX_NOMIPMAPS)) image->createMipMaps();
-    Texture texture;
-    std::memset(&texture, 0, sizeof(texture));
-    texture.textureKind = TEXTYPE_3D;
-    texture.width = image->getWidth(0);
-    texture.height = image->getHeight(0);
-    texture.depth = image->getDepth(0);
-    texture.format = image->getFormat();
-    texture.images[0] = image;
-    texture.clampS = (flags & TEX_CLAMP_S) != 0;
-    texture.clampT = (flags & TEX_CLAMP_T) != 0;
-    texture.clampR = (flags & TEX_CLAMP_R) != 0;
-    texture.nearest = (flags & TEX_NEAREST) != 0;
-    texture.mipmapped = image->getMipMapCount() > 1;
-    return finishTexture(texture);
 }
 
 // Creation --------------------------------------------------------------------

@@ -1,11 +1,26 @@
-// The API-independent half of the renderer: the two tables and the
-// select-then-apply state model.
+// The API-independent half of the renderer: the two tables, the texture
+// and shader makers, and the select-then-apply state model.
 #include "renderer/renderer.h"
 
 #include <cassert>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 #include "image/image.h"
+#include "renderer/shader_file.h"
+#include "utilities/error_log.h"
+
+// Shader files above this size are refused rather than read whole.
+static const long long maxShaderFileSize = 16ll * 1024 * 1024;
+
+static void addLoadError(const char *fileName) {
+    std::string line = "Couldn't load \"";
+    line += fileName;
+    line += "\"";
+    addToLog(line.c_str());
+}
 
 Renderer::Renderer()
     : textureUnitCount(1), currentTextureUnit(0), maxAnisotropy(1), nSelectedTextureNames(0),
@@ -193,4 +208,99 @@ TextureID Renderer::addRenderTarget(int width, int height, int format, int kind,
     texture.isRenderTarget = true;
     if (!createRenderTarget(texture)) return TEXTURE_NONE;
     return insertTexture(texture);
+}
+
+// Makers --------------------------------------------------------------------
+
+TextureID Renderer::addTexture(const char *fileName, unsigned int flags) {
+    Image *image = new Image();
+    int mode = MIPMAPS_CREATE;
+    if (flags & TEX_NOMIPMAPS) {
+        mode = MIPMAPS_NONE;
+    } else if (flags & TEX_NORMALMAP) {
+        mode = MIPMAPS_ALLOCATE;
+    }
+    if (image->loadImage(fileName, useRGBA, (MIPMAP_MODE) mode)) return addTexture(image, flags);
+    addLoadError(fileName);
+    delete image;
+    return TEXTURE_NONE;
+}
+
+TextureID Renderer::addTexture(Image *image, unsigned int flags) {
+    if (flags & TEX_NORMALMAP) {
+        if (image->getFormat() != FORMAT_I8) image->toGrayScale(useRGBA, false);
+        image->toNormalMap(useRGBA, (flags & TEX_KEEPHEIGHT) != 0);
+        image->createMipMaps();
+    }
+    Texture texture;
+    std::memset(&texture, 0, sizeof(texture));
+    texture.textureKind = TEXTYPE_2D;
+    texture.width = image->getWidth(0);
+    texture.height = image->getHeight(0);
+    texture.depth = 1;
+    texture.format = image->getFormat();
+    texture.images[0] = image;
+    texture.clampS = (flags & TEX_CLAMP_S) != 0;
+    texture.clampT = (flags & TEX_CLAMP_T) != 0;
+    texture.nearest = (flags & TEX_NEAREST) != 0;
+    texture.mipmapped = image->getMipMapCount() > 1;
+    return finishTexture(texture);
+}
+
+TextureID Renderer::addTexture(Image3D *image, unsigned int flags) {
+    if (!(flags & TEX_NOMIPMAPS)) image->createMipMaps();
+    Texture texture;
+    std::memset(&texture, 0, sizeof(texture));
+    texture.textureKind = TEXTYPE_3D;
+    texture.width = image->getWidth(0);
+    texture.height = image->getHeight(0);
+    texture.depth = image->getDepth(0);
+    texture.format = image->getFormat();
+    texture.images[0] = image;
+    texture.clampS = (flags & TEX_CLAMP_S) != 0;
+    texture.clampT = (flags & TEX_CLAMP_T) != 0;
+    texture.clampR = (flags & TEX_CLAMP_R) != 0;
+    texture.nearest = (flags & TEX_NEAREST) != 0;
+    texture.mipmapped = image->getMipMapCount() > 1;
+    return finishTexture(texture);
+}
+
+ShaderID Renderer::addShader(const char *fileName, const char *header) {
+    std::ifstream file(fileName, std::ios::in | std::ios::binary);
+    if (!file) {
+        addLoadError(fileName);
+        return SHADER_NONE;
+    }
+    file.seekg(0, std::ios::end);
+    const long long size = (long long) file.tellg();
+    file.seekg(0, std::ios::beg);
+    if (size < 0 || size > maxShaderFileSize) {
+        addLoadError(fileName);
+        return SHADER_NONE;
+    }
+    char *buffer = static_cast<char *>(std::malloc((size_t) size + 1));
+    if (buffer == nullptr) {
+        addLoadError(fileName);
+        return SHADER_NONE;
+    }
+    file.read(buffer, size);
+    const size_t got = (size_t) file.gcount();
+    file.close();
+    buffer[got] = '\0';
+
+    ShaderFileStages stages;
+    splitShaderFile(buffer, got, header, stages);
+    std::free(buffer);
+    if (!stages.hasVertex && !stages.hasFragment) {
+        std::string line = "No \"[Vertex shader]\" or \"[Fragment shader]\" section in \"";
+        line += fileName;
+        line += "\"";
+        addToLog(line.c_str());
+        return SHADER_NONE;
+    }
+
+    Shader shader = {0, 0, 0};
+    const bool made = createShader(shader, stages.hasVertex ? stages.vertexSource.getString() : nullptr,
+                                   stages.hasFragment ? stages.fragmentSource.getString() : nullptr);
+    return made ? insertShader(shader) : SHADER_NONE;
 }

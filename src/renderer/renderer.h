@@ -12,7 +12,7 @@
 
 #include <cassert>
 
-#include "framework/render_handles.h"
+#include "renderer/render_handles.h"
 #include "utilities/array.h"
 #include "utilities/vector_math.h"
 

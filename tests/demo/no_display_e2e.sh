@@ -19,5 +19,6 @@ for args in "--frames" "--frames 0" "--frames -3" "--frames 12x" "--bogus"; do
   [ "$status" -eq 2 ] || fail "'$args' gave status $status, not 2"
 done
 "$demo" --help | grep -q -- '--frames' || fail "--help does not list --frames"
-"$demo" --version | grep -q '^tarvo-demo ' || fail "--version does not name the program"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$1/CMakeCache.txt")
+[ "$("$demo" --version)" = "tarvo-demo $version" ] || fail "--version does not print 'tarvo-demo $version'"
 echo "no_display: ok"

@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "framework/display_modes.h"
+#include "framework/key_codes.h"
 #include "test_app.h"
 
 namespace {
 
 using Strings = std::vector<std::string>;
 
-const unsigned int KEY_ENTER = 13, KEY_ESCAPE = 27;
 
 class AppMainTest : public FrameworkTest {
 protected:

@@ -7,12 +7,11 @@
 #include <vector>
 
 #include "framework/overlay.h"
+#include "framework/key_codes.h"
 #include "gui_fixture.h"
 
 namespace {
 
-const unsigned int TAB = 9, BACKSPACE = 8, ENTER = 13, ESCAPE = 27, LEFT = 37, RIGHT = 39, INSERT = 45,
-                   DELETE_KEY = 46, F1 = 112;
 
 typedef std::vector<std::string> Lines;
 
@@ -22,7 +21,7 @@ class ConsoleTest : public GuiTest {
 protected:
     void SetUp() override {
         GuiTest::SetUp();
-        press(TAB);
+        press(KEY_TAB);
         ASSERT_TRUE(consoleOpen);
     }
     std::string input() const { return a->consoleInput.getString(); }
@@ -35,14 +34,14 @@ TEST_F(ConsoleTest, CharactersWithoutAGlyphAreNotTyped) {
     EXPECT_EQ(input(), "ab\xe9\xff");
     EXPECT_EQ(a->consoleCursor, 4u);
 
-    press(ESCAPE);
+    press(KEY_ESCAPE);
     EXPECT_FALSE(consoleOpen);
     type("c");
     EXPECT_EQ(input(), "ab\xe9\xff") << "a closed console takes no characters";
 }
 
 TEST_F(ConsoleTest, TheKeyThatOpensTheConsoleDoesNotTypeItself) {
-    press(ESCAPE);
+    press(KEY_ESCAPE);
     consoleKey = 'C';
     press('C');
     ASSERT_TRUE(consoleOpen);
@@ -53,9 +52,9 @@ TEST_F(ConsoleTest, TheKeyThatOpensTheConsoleDoesNotTypeItself) {
     type("c");  // a character without its own key press is typed
     EXPECT_EQ(input(), "dc");
 
-    press(ESCAPE);
-    consoleKey = TAB;
-    press(TAB);
+    press(KEY_ESCAPE);
+    consoleKey = KEY_TAB;
+    press(KEY_TAB);
     type("x");  // a character of another key is typed
     EXPECT_EQ(input(), "dcx");
 
@@ -70,13 +69,13 @@ TEST_F(ConsoleTest, TheKeyThatOpensTheConsoleDoesNotTypeItself) {
 }
 
 TEST_F(ConsoleTest, TheMenuAndTheConsoleExcludeEachOther) {
-    press(F1);
+    press(KEY_F1);
     EXPECT_FALSE(menuOpen) << "F1 while the console is open does nothing";
     type("x");
-    press(TAB);
+    press(KEY_TAB);
     EXPECT_FALSE(consoleOpen);
-    press(F1);
-    press(TAB);
+    press(KEY_F1);
+    press(KEY_TAB);
     EXPECT_TRUE(menuOpen);
     EXPECT_FALSE(consoleOpen) << "Tab while the menu is open does nothing";
 }
@@ -91,15 +90,15 @@ TEST_F(ConsoleTest, EditingKeys) {
         unsigned int cursor;
     };
     const Case cases[] = {
-        {"left", {LEFT}, "abc", 2},
-        {"left stops at 0", {LEFT, LEFT, LEFT, LEFT, LEFT}, "abc", 0},
-        {"right stops at the end", {RIGHT}, "abc", 3},
-        {"backspace", {BACKSPACE}, "ab", 2},
-        {"backspace inside", {LEFT, BACKSPACE}, "ac", 1},
-        {"backspace at 0", {LEFT, LEFT, LEFT, BACKSPACE}, "abc", 0},
-        {"delete at the end", {DELETE_KEY}, "abc", 3},
-        {"delete inside", {LEFT, LEFT, DELETE_KEY}, "ac", 1},
-        {"delete at 0", {LEFT, LEFT, LEFT, DELETE_KEY}, "bc", 0},
+        {"left", {KEY_LEFT}, "abc", 2},
+        {"left stops at 0", {KEY_LEFT, KEY_LEFT, KEY_LEFT, KEY_LEFT, KEY_LEFT}, "abc", 0},
+        {"right stops at the end", {KEY_RIGHT}, "abc", 3},
+        {"backspace", {KEY_BACKSPACE}, "ab", 2},
+        {"backspace inside", {KEY_LEFT, KEY_BACKSPACE}, "ac", 1},
+        {"backspace at 0", {KEY_LEFT, KEY_LEFT, KEY_LEFT, KEY_BACKSPACE}, "abc", 0},
+        {"delete at the end", {KEY_DELETE}, "abc", 3},
+        {"delete inside", {KEY_LEFT, KEY_LEFT, KEY_DELETE}, "ac", 1},
+        {"delete at 0", {KEY_LEFT, KEY_LEFT, KEY_LEFT, KEY_DELETE}, "bc", 0},
         {"other keys", {'A', 33, 112 + 5}, "abc", 3},
     };
     for (const Case &c : cases) {
@@ -115,14 +114,14 @@ TEST_F(ConsoleTest, EditingKeys) {
     a->consoleInput = "";
     a->consoleCursor = 0;
     type("ac");
-    press(LEFT);
+    press(KEY_LEFT);
     type("b");
     EXPECT_EQ(input(), "abc");
     EXPECT_EQ(a->consoleCursor, 2u);
 }
 
 TEST_F(ConsoleTest, EnterOnAnEmptyInputDoesNothing) {
-    press(ENTER);
+    press(KEY_ENTER);
     EXPECT_EQ(a->consoleLineCount, 0);
     EXPECT_EQ(a->firstConsoleLine, nullptr);
 }
@@ -225,12 +224,12 @@ TEST_F(ConsoleTest, ClipboardCopyOfTheHistory) {
     command("pos");
     sp.ctrlDown = false;
     press('C');
-    press(INSERT);
+    press(KEY_INSERT);
     EXPECT_TRUE(sp.clipboardTexts.empty()) << "C and Insert copy only with Ctrl held";
 
     sp.ctrlDown = true;
     press('C');
-    press(INSERT);
+    press(KEY_INSERT);
     ASSERT_EQ(sp.clipboardTexts.size(), 2u);
     EXPECT_EQ(sp.clipboardTexts[0], ">pos\r\n0, 0, 0\r\n");
     EXPECT_EQ(sp.clipboardTexts[1], sp.clipboardTexts[0]);
@@ -259,7 +258,7 @@ TEST_F(ConsoleTest, LongLinesAndAnyBytesAreSafe) {
     for (int i = 0; i < 200000; i++) line += static_cast<char>(1 + i % 255);
     a->consoleInput = line.c_str();
     a->consoleCursor = a->consoleInput.getLength();
-    press(ENTER);
+    press(KEY_ENTER);
     EXPECT_EQ(history()[0], ">" + line);
     EXPECT_EQ(lastLine(), "Unknown command");
 
@@ -323,7 +322,7 @@ TEST_F(ConsoleTest, DrawnHistoryInputAndCursor) {
 }
 
 TEST_F(ConsoleTest, FrameRateCounter) {
-    press(ESCAPE);
+    press(KEY_ESCAPE);
     showFPS = true;
     BaseApp::frameTime = 0.01f;
     a->drawGUI();

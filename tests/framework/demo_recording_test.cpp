@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "framework/demo_recording.h"
+#include "framework/key_codes.h"
 #include "gui_fixture.h"
 
 namespace {
 
-const unsigned int TAB = 9;
 
 DemoFrame frameNumber(int i) {
     float f = static_cast<float>(i);
@@ -45,7 +45,7 @@ class DemoTest : public GuiTest {
 protected:
     void SetUp() override {
         GuiTest::SetUp();
-        press(TAB);
+        press(KEY_TAB);
     }
     void frames(int n) {
         for (int i = 0; i < n; i++) a->controls();

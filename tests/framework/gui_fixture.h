@@ -23,6 +23,7 @@
 #include "framework/menu.h"
 #include "image/image.h"
 #include "platform/scripted/scripted_platform.h"
+#include "support/scratch_dir.h"
 
 struct TextCall {
     std::string text;
@@ -102,9 +103,6 @@ protected:
         setDefaultKeyBindings();
         resetFps();
 
-        char pattern[] = "/tmp/tarvo_gui_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
         char here[4096];
         ASSERT_NE(getcwd(here, sizeof(here)), nullptr);
         previousFolder = here;
@@ -120,8 +118,6 @@ protected:
         app = nullptr;
         platform = nullptr;
         EXPECT_EQ(chdir(previousFolder.c_str()), 0);
-        std::string command = "rm -rf '" + folder + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
     }
 
     void press(unsigned int key) { a->dispatchKeyPress(key); }
@@ -151,5 +147,7 @@ protected:
 
     ScriptedPlatform sp;
     GuiApp *a = nullptr;
-    std::string folder, previousFolder;
+    ScratchDir scratch;
+    const std::string folder = scratch.path();
+    std::string previousFolder;
 };

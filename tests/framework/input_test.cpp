@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "test_app.h"
+#include "framework/key_codes.h"
 
 namespace {
 
-const unsigned int KEY_ESCAPE = 27, KEY_F1 = 112, KEY_TAB = 9, KEY_SPACE = 32, KEY_F9 = 120;
 const unsigned int KEY_W = 'W', KEY_F = 'F';
 
 class DispatchTest : public FrameworkTest {

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "framework/display_modes.h"
+#include "framework/key_codes.h"
 #include "framework/overlay.h"
 #include "gui_fixture.h"
 
 namespace {
 
-const unsigned int F1 = 112, ENTER = 13, ESCAPE = 27, LEFT = 37, UP = 38, RIGHT = 39, DOWN = 40;
 
 std::vector<std::string> texts(const Menu *page) {
     std::vector<std::string> result;
@@ -95,12 +95,12 @@ protected:
     Menu *current() const { return a->menu->getCurrent(); }
     std::string selectedText() const { return current()->getSelectedItem()->text; }
     void openControls() {
-        press(F1);
-        press(DOWN);
-        press(DOWN);
-        press(ENTER);  // Configure
-        press(DOWN);
-        press(ENTER);  // Controls
+        press(KEY_F1);
+        press(KEY_DOWN);
+        press(KEY_DOWN);
+        press(KEY_ENTER);  // Configure
+        press(KEY_DOWN);
+        press(KEY_ENTER);  // Controls
         ASSERT_EQ(current(), a->controlsPage);
     }
     std::unique_ptr<bool> ownedOption;
@@ -127,42 +127,42 @@ TEST_F(MenuTest, StandardPagesInOrder) {
 
 TEST_F(MenuTest, EscapeLeadsUpTheTreeAndClosesOnTheRoot) {
     openControls();
-    press(DOWN);
-    press(ESCAPE);
+    press(KEY_DOWN);
+    press(KEY_ESCAPE);
     EXPECT_EQ(current(), a->configurePage);
-    press(ESCAPE);
+    press(KEY_ESCAPE);
     EXPECT_EQ(current(), a->menu->getRoot());
     EXPECT_TRUE(menuOpen);
-    press(ESCAPE);
+    press(KEY_ESCAPE);
     EXPECT_FALSE(menuOpen);
     EXPECT_EQ(current(), a->menu->getRoot());
 
-    press(F1);
+    press(KEY_F1);
     EXPECT_TRUE(menuOpen);
     EXPECT_EQ(selectedText(), "Configure") << "the root keeps its old selection";
-    press(ENTER);
+    press(KEY_ENTER);
     EXPECT_EQ(selectedText(), "Controls") << "each page keeps its own selection";
-    press(ENTER);
+    press(KEY_ENTER);
     EXPECT_EQ(current(), a->controlsPage);
     EXPECT_EQ(selectedText(), "Forward: Up Arrow");
 }
 
 TEST_F(MenuTest, KeysOtherThanNavigationDoNothing) {
-    press(F1);
+    press(KEY_F1);
     press('W');
-    press(LEFT);  // the application's bool item
+    press(KEY_LEFT);  // the application's bool item
     EXPECT_EQ(selectedText(), "Draw coronas: False");
     EXPECT_FALSE(*ownedOption);
-    press(DOWN);  // an item without a value: Left and Right do nothing
-    press(RIGHT);
+    press(KEY_DOWN);  // an item without a value: Left and Right do nothing
+    press(KEY_RIGHT);
     EXPECT_EQ(selectedText(), "Toggle Fullscreen");
     EXPECT_FALSE(a->keys['W']) << "no key press reaches onKey while the menu is open";
 }
 
 TEST_F(MenuTest, KeyCaptureWithANamedAndAnUnnamedKey) {
     openControls();
-    press(DOWN);  // "Forward: "
-    press(ENTER);
+    press(KEY_DOWN);  // "Forward: "
+    press(KEY_ENTER);
     EXPECT_TRUE(waitingForKey);
     EXPECT_EQ(selectedText(), "Forward: -?-");
     press('W');
@@ -170,33 +170,33 @@ TEST_F(MenuTest, KeyCaptureWithANamedAndAnUnnamedKey) {
     EXPECT_EQ(selectedText(), "Forward: W");
     EXPECT_EQ(forwardKey, 'W');
 
-    press(ENTER);
+    press(KEY_ENTER);
     press(33);  // Page Up has no name
     EXPECT_EQ(selectedText(), "Forward: W");
     EXPECT_EQ(forwardKey, 'W');
 
     // Capture takes every key, the menu key and Escape included.
-    press(ENTER);
-    press(ESCAPE);
+    press(KEY_ENTER);
+    press(KEY_ESCAPE);
     EXPECT_TRUE(menuOpen);
     EXPECT_EQ(current(), a->controlsPage);
     EXPECT_EQ(selectedText(), "Forward: W");
-    press(ENTER);
-    press(F1);
+    press(KEY_ENTER);
+    press(KEY_F1);
     EXPECT_TRUE(menuOpen);
     EXPECT_EQ(selectedText(), "Forward: F1");
-    EXPECT_EQ(forwardKey, static_cast<int>(F1));
-    EXPECT_EQ(menuKey, static_cast<int>(F1)) << "one key may be bound to several actions";
+    EXPECT_EQ(forwardKey, static_cast<int>(KEY_F1));
+    EXPECT_EQ(menuKey, static_cast<int>(KEY_F1)) << "one key may be bound to several actions";
 }
 
 TEST_F(MenuTest, ReboundForwardKeyMovesTheCamera) {
     openControls();
-    press(DOWN);
-    press(ENTER);
+    press(KEY_DOWN);
+    press(KEY_ENTER);
     press('W');
-    press(ESCAPE);
-    press(ESCAPE);
-    press(ESCAPE);
+    press(KEY_ESCAPE);
+    press(KEY_ESCAPE);
+    press(KEY_ESCAPE);
     ASSERT_FALSE(menuOpen);
 
     for (int i = 0; i < 16; i++) a->modelView.m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
@@ -206,7 +206,7 @@ TEST_F(MenuTest, ReboundForwardKeyMovesTheCamera) {
     a->controls();
     EXPECT_FLOAT_EQ(a->position.z, 50);
     a->onKey('W', false);
-    press(UP);  // the old binding no longer moves
+    press(KEY_UP);  // the old binding no longer moves
     a->controls();
     EXPECT_FLOAT_EQ(a->position.z, 50);
 }
@@ -214,30 +214,30 @@ TEST_F(MenuTest, ReboundForwardKeyMovesTheCamera) {
 TEST_F(MenuTest, BoolItemsToggle) {
     openControls();
     ASSERT_EQ(selectedText(), "Invert Mouse: True");
-    press(RIGHT);
+    press(KEY_RIGHT);
     EXPECT_EQ(selectedText(), "Invert Mouse: False");
     EXPECT_FALSE(invertMouse);
-    press(LEFT);
+    press(KEY_LEFT);
     EXPECT_TRUE(invertMouse);
-    press(ENTER);
+    press(KEY_ENTER);
     EXPECT_FALSE(invertMouse);
     EXPECT_EQ(selectedText(), "Invert Mouse: False");
     EXPECT_FALSE(waitingForKey);
 
-    press(DOWN);  // a key item: Left and Right do nothing
-    press(RIGHT);
+    press(KEY_DOWN);  // a key item: Left and Right do nothing
+    press(KEY_RIGHT);
     EXPECT_EQ(selectedText(), "Forward: Up Arrow");
     EXPECT_FALSE(waitingForKey);
 }
 
 TEST_F(MenuTest, ChoosingAModeMarksItWithoutSwitchingTheDisplay) {
-    press(F1);
-    press(DOWN);
-    press(DOWN);
-    press(ENTER);
-    press(ENTER);
+    press(KEY_F1);
+    press(KEY_DOWN);
+    press(KEY_DOWN);
+    press(KEY_ENTER);
+    press(KEY_ENTER);
     ASSERT_EQ(current(), a->modesPage);
-    press(ENTER);  // 800X600
+    press(KEY_ENTER);  // 800X600
     EXPECT_EQ(fullscreenWidth, 800);
     EXPECT_EQ(fullscreenHeight, 600);
     EXPECT_EQ(refreshRate, 72);
@@ -255,18 +255,18 @@ TEST_F(MenuTest, RootItemsExitAndToggleFullscreenCloseTheWindow) {
     ASSERT_TRUE(sp.registerWindowClass([](const Message &) {}));
     ASSERT_TRUE(sp.createWindow("Title", 0, 0, 800, 600, true));
     size_t before = sp.pendingCount();
-    press(F1);
-    press(DOWN);
-    press(ENTER);  // Toggle Fullscreen
+    press(KEY_F1);
+    press(KEY_DOWN);
+    press(KEY_ENTER);  // Toggle Fullscreen
     EXPECT_TRUE(fullscreen);
     EXPECT_TRUE(restartWindow);
     EXPECT_EQ(sp.pendingCount(), before + 1) << "a close request";
 
     restartWindow = false;
     fullscreen = false;
-    press(DOWN);
-    press(DOWN);
-    press(ENTER);  // Exit
+    press(KEY_DOWN);
+    press(KEY_DOWN);
+    press(KEY_ENTER);  // Exit
     EXPECT_FALSE(fullscreen);
     EXPECT_FALSE(restartWindow);
     EXPECT_EQ(sp.pendingCount(), before + 2);
@@ -276,17 +276,17 @@ TEST_F(MenuTest, EmptyModesPageDoesNothingButLeadsBack) {
     // A page without items: Enter, Up, Down, Left, Right do nothing; Escape leads back.
     Menu *empty = new Menu();
     a->configurePage->setSubmenu(0, empty);
-    press(F1);
-    press(DOWN);
-    press(DOWN);
-    press(ENTER);
-    press(ENTER);
+    press(KEY_F1);
+    press(KEY_DOWN);
+    press(KEY_DOWN);
+    press(KEY_ENTER);
+    press(KEY_ENTER);
     ASSERT_EQ(current(), empty);
-    for (unsigned int key : {ENTER, UP, DOWN, LEFT, RIGHT}) press(key);
+    for (unsigned int key : {KEY_ENTER, KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT}) press(key);
     EXPECT_EQ(current(), empty);
     a->drawGUI();
     EXPECT_TRUE(a->texts.empty());
-    press(ESCAPE);
+    press(KEY_ESCAPE);
     EXPECT_EQ(current(), a->configurePage);
 }
 

@@ -101,7 +101,7 @@ TEST_F(ScreenshotTest, UnwritableFolderOrFailedCaptureFailsSilently) {
     press(F9);
     a->drawGUI();
     EXPECT_FALSE(exists(name(0)));
-    EXPECT_NE(system(("ls -A '" + folder + "' | grep -q .").c_str()), 0) << "no temporary left behind";
+    EXPECT_EQ(scratch.entries(), std::vector<std::string>()) << "no temporary left behind";
 }
 
 TEST_F(ScreenshotTest, TheLastFrameOfALimitedRunIsSaved) {

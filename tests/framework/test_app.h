@@ -13,7 +13,7 @@
 
 #include "framework/app_main.h"
 #include "framework/base_app.h"
-#include "framework/error_log.h"
+#include "utilities/error_log.h"
 #include "framework/frame_rate.h"
 #include "framework/key_bindings.h"
 #include "framework/settings.h"

@@ -1,4 +1,5 @@
 #include "geometry/model.h"
+#include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -19,12 +19,8 @@ using Bytes = std::vector<unsigned char>;
 
 class ModelFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::path(::testing::TempDir()) / ("geometry_model_" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    ScratchDir scratch;
+    const fs::path dir = scratch.path();
 
     std::string path(const char *name) const { return (dir / name).string(); }
 
@@ -39,8 +35,6 @@ protected:
         std::ifstream in(p, std::ios::binary);
         return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
-
-    fs::path dir;
 };
 
 Batch *makeBatch(uint32_t nVertices, uint32_t vertexSize, const std::vector<AttributeFormat> &attributes,

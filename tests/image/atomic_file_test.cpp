@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-class AtomicFileTest : public ScratchDir {
+class AtomicFileTest : public ScratchDirTest {
 protected:
     size_t entries() const {
         size_t n = 0;

@@ -26,7 +26,7 @@ Bytes bmpHeader(const BmpHeader &h) {
     return b;
 }
 
-class BmpTest : public ScratchDir {
+class BmpTest : public ScratchDirTest {
 protected:
     bool load(const Bytes &file, bool useRGBA = true) {
         writeFile(path("in.bmp"), file);
@@ -163,14 +163,6 @@ TEST_F(BmpTest, RoundTripsColourInBothOrders) {
             EXPECT_EQ(level0(image), pixels);
         }
     }
-}
-
-TEST_F(BmpTest, WriterRefusesOtherFormatsAndCreatesNoFile) {
-    Image ia;
-    makeImage(ia, 2, 2, FORMAT_IA8, Bytes(8, 0));
-    EXPECT_FALSE(ia.saveBMP(path("x.bmp").c_str(), true));
-    EXPECT_FALSE(Image().saveBMP(path("y.bmp").c_str(), true));
-    EXPECT_TRUE(entries().empty());
 }
 
 }  // namespace

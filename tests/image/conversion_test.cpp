@@ -31,9 +31,10 @@ TEST(ToNormalMap, SlopesAndWrapAround) {
 
 TEST(ToNormalMap, EveryLevelIsConverted) {
     Image image;
-    std::vector<uint8_t> chain;
-    for (int y = 0; y < 4; y++) chain.insert(chain.end(), {0, 64, 128, 192});  // level 0 rises along x
-    chain.insert(chain.end(), 5, 50);                                          // levels 1 and 2 flat
+    const std::vector<uint8_t> chain = {
+        0,  64, 128, 192, 0, 64, 128, 192, 0, 64, 128, 192, 0, 64, 128, 192,  // level 0 rises along x
+        50, 50, 50,  50,  50,                                                  // levels 1 and 2 flat
+    };
     fillImage(image, 4, 4, FORMAT_I8, chain, true);
     ASSERT_TRUE(image.toNormalMap(true, true));
     EXPECT_EQ(image.getMipMapCount(), 3);
@@ -75,8 +76,10 @@ TEST(ToGrayScale, WeightsAndByteOrder) {
 
 TEST(ToGrayScale, ConvertsTheWholeChainInPlace) {
     Image image;
-    std::vector<uint8_t> chain;
-    for (int i = 0; i < 5; i++) chain.insert(chain.end(), {uint8_t(50 * i), uint8_t(50 * i), uint8_t(50 * i), 9});
+    const std::vector<uint8_t> chain = {
+        0, 0, 0, 9, 50, 50, 50, 9, 100, 100, 100, 9, 150, 150, 150, 9,  // level 0
+        200, 200, 200, 9,                                                // level 1
+    };
     fillImage(image, 2, 2, FORMAT_RGBA8, chain, true);
     ASSERT_TRUE(image.toGrayScale(true, false));
     EXPECT_EQ(image.getMipMapCount(), 2);

@@ -38,7 +38,7 @@ Bytes ddsFile(uint32_t w, uint32_t h, uint32_t mipmaps, const char *fourcc, uint
 
 }  // namespace
 
-class DdsFiles : public ScratchDir {};
+class DdsFiles : public ScratchDirTest {};
 
 TEST_F(DdsFiles, HeaderFieldsWritten) {
     const struct {
@@ -172,19 +172,6 @@ TEST_F(DdsFiles, RedBlueExchangeOnLoad) {
     ASSERT_TRUE(bgra.loadDDSFromMemory(file.data(), file.size(), false, false));
     EXPECT_EQ(levelBytes(rgba, 0), (Bytes{3, 2, 1, 6, 5, 4}));
     EXPECT_EQ(levelBytes(bgra, 0), (Bytes{1, 2, 3, 4, 5, 6}));
-}
-
-TEST_F(DdsFiles, SaveRefusesOtherFormatsAndCreatesNoFile) {
-    for (FORMAT f : {FORMAT_RGB16, FORMAT_RGBA32F, FORMAT_I16F, FORMAT_X16, FORMAT_NONE}) {
-        Image image;
-        fillImage(image, 2, 2, f, patternBytes(64));
-        EXPECT_FALSE(image.saveDDS(path("no.dds").c_str(), true)) << f;
-        EXPECT_FALSE(fileExists(path("no.dds")));
-    }
-    Image image;
-    fillImage(image, 2, 2, FORMAT_RGB8, patternBytes(12));
-    EXPECT_FALSE(image.saveDDS(path("missing/folder/x.dds").c_str(), true));
-    EXPECT_FALSE(fileExists(path("missing")));
 }
 
 TEST_F(DdsFiles, SaveReplacesAnOldFileWhole) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scratch_dir.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -19,27 +21,6 @@ namespace filetest {
 
 using Bytes = std::vector<uint8_t>;
 
-// A fresh folder under the build's temporary space, removed afterwards.
-class ScratchDir : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarvo-imagefiles-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
-    std::string path(const std::string &name) const { return (dir / name).string(); }
-    // Names in the folder: a writer must leave no temporary file behind.
-    std::vector<std::string> entries() const {
-        std::vector<std::string> names;
-        for (const auto &e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
-        return names;
-    }
-    std::filesystem::path dir;
-};
 
 inline void writeFile(const std::string &path, const Bytes &bytes) {
     std::ofstream out(path, std::ios::binary);

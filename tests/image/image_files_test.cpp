@@ -6,7 +6,7 @@ using namespace filetest;
 
 namespace {
 
-class ImageFilesTest : public ScratchDir {
+class ImageFilesTest : public ScratchDirTest {
 protected:
     // Writes a w x h RGB8 picture as `name` (through saveImage) and returns its path.
     std::string picture(const std::string &name, int width, int height, unsigned seed = 1) {
@@ -214,6 +214,59 @@ TEST_F(ImageFilesTest, WritesAreWholeOrAbsent) {
     EXPECT_NE(readFile(target), before);
     EXPECT_EQ(entries().size(), 5u);
     EXPECT_FALSE(grey.saveImage(path("missing/folder/x.png").c_str(), true, 75));
+}
+
+// Each writer refuses a format it cannot store, and a file it cannot make,
+// and leaves nothing behind either way.
+TEST_F(ImageFilesTest, WritersRefuseOtherFormatsAndCreateNoFile) {
+    using Save = bool (*)(Image &, const char *);
+    const Save bmp = [](Image &i, const char *p) { return i.saveBMP(p, true); };
+    const Save dds = [](Image &i, const char *p) { return i.saveDDS(p, true); };
+    const Save jpeg = [](Image &i, const char *p) { return i.saveJPEG(p, true, 75); };
+    const Save pcx = [](Image &i, const char *p) { return i.savePCX(p, true); };
+    const Save png = [](Image &i, const char *p) { return i.savePNG(p, true); };
+    const Save tga = [](Image &i, const char *p) { return i.saveTGA(p, true); };
+    const struct {
+        const char *writer;
+        Save save;
+        FORMAT format;  // FORMAT_NONE: an empty image
+        const char *file;
+    } cases[] = {
+        {"BMP", bmp, FORMAT_IA8, "x.bmp"},
+        {"BMP", bmp, FORMAT_NONE, "x.bmp"},
+        {"DDS", dds, FORMAT_RGB16, "x.dds"},
+        {"DDS", dds, FORMAT_RGBA32F, "x.dds"},
+        {"DDS", dds, FORMAT_I16F, "x.dds"},
+        {"DDS", dds, FORMAT_X16, "x.dds"},
+        {"DDS", dds, FORMAT_NONE, "x.dds"},
+        {"JPEG", jpeg, FORMAT_RGBA8, "x.jpg"},
+        {"JPEG", jpeg, FORMAT_IA8, "x.jpg"},
+        {"JPEG", jpeg, FORMAT_DXT1, "x.jpg"},
+        {"PCX", pcx, FORMAT_IA8, "x.pcx"},
+        {"PNG", png, FORMAT_I16, "x.png"},
+        {"PNG", png, FORMAT_RGB565, "x.png"},
+        {"PNG", png, FORMAT_RGBA32F, "x.png"},
+        {"TGA", tga, FORMAT_IA8, "x.tga"},
+        {"TGA", tga, FORMAT_I16, "x.tga"},
+        {"TGA", tga, FORMAT_RGB565, "x.tga"},
+        // A format the writer stores, into a folder that is not there.
+        {"BMP", bmp, FORMAT_RGB8, "missing/folder/x.bmp"},
+        {"DDS", dds, FORMAT_RGB8, "missing/folder/x.dds"},
+        {"JPEG", jpeg, FORMAT_I8, "missing/folder/x.jpg"},
+        {"PCX", pcx, FORMAT_RGB8, "missing/folder/x.pcx"},
+        {"PNG", png, FORMAT_I8, "missing/folder/x.png"},
+        {"TGA", tga, FORMAT_RGB8, "missing/folder/x.tga"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.writer) + " format " + std::to_string(c.format) + " to " + c.file);
+        Image image;
+        if (c.format != FORMAT_NONE) {
+            const size_t bytes = isCompressedFormat(c.format) ? 8 : size_t(16) * getBytesPerPixel(c.format);
+            image.loadFromMemory(std::calloc(bytes, 1), 4, 4, c.format, true, false);
+        }
+        EXPECT_FALSE(c.save(image, path(c.file).c_str()));
+        EXPECT_EQ(entries(), std::vector<std::string>());
+    }
 }
 
 }  // namespace

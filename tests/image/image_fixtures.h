@@ -14,6 +14,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "support/scratch_dir.h"
 #include <unistd.h>
 
 // Fills `image` with an owned copy of `bytes`; the buffer is exactly as
@@ -61,15 +63,3 @@ inline void writeFileBytes(const std::string &path, const std::vector<uint8_t> &
 
 inline bool fileExists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
 
-// A folder of its own under the build tree for one test's files.
-class ScratchDir : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = std::string(TARVO_BUILD_DIR) + "/test_scratch/" + info->test_suite_name() + "." + info->name();
-        std::filesystem::remove_all(dir);
-        ASSERT_TRUE(std::filesystem::create_directories(dir));
-    }
-    std::string path(const std::string &name) const { return dir + "/" + name; }
-    std::string dir;
-};

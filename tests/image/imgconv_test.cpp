@@ -13,7 +13,7 @@ struct Result {
     std::string out, err;
 };
 
-class ImgconvTest : public ScratchDir {
+class ImgconvTest : public ScratchDirTest {
 protected:
     Result run(const std::string &arguments) {
         std::string command = std::string(TARVO_BUILD_DIR) + "/bin/imgconv " + arguments + " > '" + path("stdout") +

@@ -25,7 +25,7 @@ int largestDifference(const Bytes &a, const Bytes &b) {
     return most;
 }
 
-class JpegTest : public ScratchDir {
+class JpegTest : public ScratchDirTest {
 protected:
     Image image;
 };
@@ -104,20 +104,6 @@ TEST_F(JpegTest, RefusesCorruptFiles) {
         EXPECT_EQ(image.getPixels(), nullptr);
     }
     EXPECT_FALSE(image.loadJPEG(path("missing.jpg").c_str(), true, false));
-}
-
-TEST_F(JpegTest, WriterRefusesOtherFormatsAndCreatesNoFile) {
-    for (FORMAT f : {FORMAT_RGBA8, FORMAT_IA8, FORMAT_DXT1}) {
-        Image other;
-        size_t bytes = isCompressedFormat(f) ? 8 : size_t(16) * getBytesPerPixel(f);
-        void *pixels = std::calloc(bytes, 1);
-        other.loadFromMemory(pixels, 4, 4, f, true, false);
-        EXPECT_FALSE(other.saveJPEG(path("x.jpg").c_str(), true, 75));
-    }
-    Image ok;
-    makeImage(ok, 1, 1, FORMAT_I8, {1});
-    EXPECT_FALSE(ok.saveJPEG(path("no/such/folder/x.jpg").c_str(), true, 75));
-    EXPECT_TRUE(entries().empty());
 }
 
 }  // namespace

@@ -60,11 +60,11 @@ const Fixture kFixtures[] = {
     {"grey.jpg", "-size 9x9 plasma:fractal -seed 27 -colorspace Gray", FORMAT_I8, "gray"},
 };
 
-class OtherProgramsTest : public ScratchDir {
+class OtherProgramsTest : public ScratchDirTest {
 protected:
     void SetUp() override {
         if (!haveConvert()) GTEST_SKIP() << "ImageMagick's convert is not installed";
-        ScratchDir::SetUp();
+        ScratchDirTest::SetUp();
     }
 };
 

@@ -38,7 +38,7 @@ Bytes testPalette() {
 
 Bytes paletteColour(int k) { return {uint8_t(k), uint8_t(100 + k), uint8_t(200 - k)}; }
 
-class PcxTest : public ScratchDir {
+class PcxTest : public ScratchDirTest {
 protected:
     bool load(const Bytes &file, bool useRGBA = true) {
         writeFile(path("in.pcx"), file);
@@ -194,13 +194,6 @@ TEST_F(PcxTest, RoundTrips) {
     ASSERT_TRUE(grey.savePCX(path("g.pcx").c_str(), true));
     ASSERT_TRUE(image.loadPCX(path("g.pcx").c_str(), true, false));
     EXPECT_EQ(level0(image), (Bytes{0, 0, 0, 200, 200, 200}));
-}
-
-TEST_F(PcxTest, WriterRefusesOtherFormatsAndCreatesNoFile) {
-    Image ia;
-    makeImage(ia, 2, 2, FORMAT_IA8, Bytes(8, 0));
-    EXPECT_FALSE(ia.savePCX(path("x.pcx").c_str(), true));
-    EXPECT_TRUE(entries().empty());
 }
 
 }  // namespace

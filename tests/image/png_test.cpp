@@ -47,7 +47,7 @@ bool writePng(const std::string &path, const PngLayout &s) {
     return std::fclose(f) == 0;
 }
 
-class PngTest : public ScratchDir {
+class PngTest : public ScratchDirTest {
 protected:
     bool load(const PngLayout &layout, bool useRGBA = true) {
         EXPECT_TRUE(writePng(path("in.png"), layout));
@@ -178,18 +178,6 @@ TEST_F(PngTest, SavedColourIsRedFirstInTheFile) {
     ASSERT_TRUE(bgr.savePNG(path("c.png").c_str(), false));
     ASSERT_TRUE(image.loadPNG(path("c.png").c_str(), true, false));
     EXPECT_EQ(level0(image), (Bytes{1, 2, 3}));
-}
-
-TEST_F(PngTest, WriterRefusesOtherFormatsAndCreatesNoFile) {
-    for (FORMAT f : {FORMAT_I16, FORMAT_RGB565, FORMAT_RGBA32F}) {
-        Image other;
-        makeImage(other, 2, 2, f, Bytes(size_t(4) * getBytesPerPixel(f), 0));
-        EXPECT_FALSE(other.savePNG(path("x.png").c_str(), true));
-    }
-    Image ok;
-    makeImage(ok, 1, 1, FORMAT_I8, {1});
-    EXPECT_FALSE(ok.savePNG(path("no/such/folder/x.png").c_str(), true));
-    EXPECT_TRUE(entries().empty());
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ Bytes tgaHeader(const TgaHeader &h) {
     return b;
 }
 
-class TgaTest : public ScratchDir {
+class TgaTest : public ScratchDirTest {
 protected:
     bool load(const Bytes &file, bool useRGBA = true, bool allocMipMaps = false) {
         writeFile(path("in.tga"), file);
@@ -233,15 +233,6 @@ TEST_F(TgaTest, RoundTrips) {
     ASSERT_TRUE(grey.saveTGA(path("g.tga").c_str(), true));
     ASSERT_TRUE(image.loadTGA(path("g.tga").c_str(), true, false));
     EXPECT_EQ(level0(image), (Bytes{0, 0, 0, 128, 128, 128, 255, 255, 255}));
-}
-
-TEST_F(TgaTest, WriterRefusesOtherFormatsAndCreatesNoFile) {
-    for (FORMAT f : {FORMAT_IA8, FORMAT_I16, FORMAT_RGB565}) {
-        Image other;
-        makeImage(other, 2, 2, f, Bytes(size_t(4) * getBytesPerPixel(f), 0));
-        EXPECT_FALSE(other.saveTGA(path("x.tga").c_str(), true));
-    }
-    EXPECT_TRUE(entries().empty());
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/error_log.h"
+#include "utilities/error_log.h"
 #include "image/image.h"
 #include "opengl/font.h"
 #include "opengl/opengl_app.h"

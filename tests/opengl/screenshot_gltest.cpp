@@ -6,7 +6,6 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -15,6 +14,7 @@
 #include "image/image.h"
 #include "opengl/opengl_app.h"
 #include "platform/sdl/sdl_platform.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -66,10 +66,7 @@ public:
 class ScreenshotGLTest : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tarvo_shot_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        home = pattern;
-        ASSERT_EQ(mkdir((home + "/Desktop").c_str(), 0755), 0);
+        scratch.makeFolder("Desktop");
         const char *oldHome = getenv("HOME");
         const char *oldConfig = getenv("XDG_CONFIG_HOME");
         savedHome = oldHome ? oldHome : "";
@@ -99,12 +96,13 @@ protected:
         } else {
             unsetenv("XDG_CONFIG_HOME");
         }
-        EXPECT_EQ(system(("rm -rf '" + home + "'").c_str()), 0);
     }
 
     SdlPlatform sdl;
     Platform *previous = nullptr;
-    std::string home, savedHome, savedConfig;
+    ScratchDir scratch;
+    const std::string home = scratch.path();
+    std::string savedHome, savedConfig;
     bool hadConfig = false;
 };
 

@@ -6,23 +6,19 @@
 #include <sys/stat.h>
 
 #include "platform/desktop_folder.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
 class DesktopFolderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/tarvo-home-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        home = pattern;
-        mkdir((home + "/.config").c_str(), 0755);
-    }
-    void TearDown() override { ASSERT_EQ(system(("rm -rf '" + home + "'").c_str()), 0); }
+    void SetUp() override { scratch.makeFolder(".config"); }
     void userDirs(const std::string &line) {
         std::ofstream(home + "/.config/user-dirs.dirs") << "# user dirs\nXDG_DOWNLOAD_DIR=\"$HOME/dl\"\n"
                                                         << line << "\n";
     }
-    std::string home;
+    ScratchDir scratch;
+    const std::string home = scratch.path();
 };
 
 TEST_F(DesktopFolderTest, XdgDesktopElseDesktopElseHome) {

@@ -2,14 +2,15 @@
 
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/settings_file.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -70,13 +71,9 @@ std::map<std::string, int32_t> collect(SettingsFile &file, bool &opened) {
 // A private folder per test, removed afterwards.
 class SettingsFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/tarvo-settings-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        path = folder + "/Tarvo/settings";
-    }
-    void TearDown() override { ASSERT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0); }
+    ScratchDir scratch;
+    const std::string folder = scratch.path();
+    const std::string path = folder + "/Tarvo/settings";
 
     void store(const std::string &content) {
         mkdir((folder + "/Tarvo").c_str(), 0755);
@@ -106,8 +103,6 @@ protected:
         for (const auto &v : values) file.write(v.first, v.second);
         ASSERT_TRUE(file.close());
     }
-
-    std::string folder, path;
 };
 
 TEST_F(SettingsFileTest, AMissingFileCannotBeReadAndIsMadeOnWriting) {
@@ -179,7 +174,7 @@ TEST_F(SettingsFileTest, AFileTooLargeToReadIsNeverWrittenOver) {
 
 TEST_F(SettingsFileTest, AStoreThatIsNoFileCannotBeUsed) {
     // The settings path is a folder; and a folder on the path is a file.
-    ASSERT_EQ(system(("mkdir -p '" + path + "'").c_str()), 0);
+    ASSERT_TRUE(std::filesystem::create_directories(path));
     SettingsFile file(path);
     bool opened = true;
     collect(file, opened);

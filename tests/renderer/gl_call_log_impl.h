@@ -3,7 +3,7 @@
 // place of the driver's, and pass every call on to it).
 #pragma once
 
-#include "opengl/gl_extensions.h"
+#include "gl/gl_extensions.h"
 
 #include <dlfcn.h>
 
@@ -81,11 +81,13 @@ void startRecording() {
     realUseProgram = glUseProgramObjectARB;
     realUniform1i = glUniform1iARB;
     realGetUniformLocation = glGetUniformLocationARB;
-    glActiveTextureARB = recActiveTexture;
-    glBlendEquationEXT = recBlendEquation;
-    glUseProgramObjectARB = recUseProgram;
-    glUniform1iARB = recUniform1i;
-    glGetUniformLocationARB = recGetUniformLocation;
+    // An entry point the driver did not give stays null, as the code under
+    // test sees it.
+    if (glActiveTextureARB) glActiveTextureARB = recActiveTexture;
+    if (glBlendEquationEXT) glBlendEquationEXT = recBlendEquation;
+    if (glUseProgramObjectARB) glUseProgramObjectARB = recUseProgram;
+    if (glUniform1iARB) glUniform1iARB = recUniform1i;
+    if (glGetUniformLocationARB) glGetUniformLocationARB = recGetUniformLocation;
     recording = true;
 }
 

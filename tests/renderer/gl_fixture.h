@@ -5,14 +5,14 @@
 // OpenGL application sets it.
 #pragma once
 
-#include "opengl/gl_extensions.h"
+#include "gl/gl_extensions.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "framework/error_log.h"
+#include "utilities/error_log.h"
 #include "platform/sdl/sdl_platform.h"
 #include "renderer/opengl_renderer.h"
 

@@ -45,6 +45,19 @@ TEST_F(RenderStates, BlendStateCallsOnlyWhatChanges) {
     EXPECT_EQ(GL_MAX, getInt(GL_BLEND_EQUATION));
 }
 
+// A driver that names GL_EXT_blend_minmax but gives no glBlendEquationEXT:
+// a change of blend mode must not call through the null pointer.
+TEST_F(RenderStates, BlendModeWithoutTheEquationEntryPointIsLeftOut) {
+    const PFNGLBLENDEQUATIONEXTPROC given = glBlendEquationEXT;
+    glBlendEquationEXT = nullptr;
+    Calls got = record([&] { renderer->changeBlendState(ONE, ONE, BM_MAX); });
+    glBlendEquationEXT = given;
+    EXPECT_EQ(Calls({"glEnable GL_BLEND", "glBlendFunc GL_ONE GL_ONE"}), got);
+    EXPECT_EQ(GL_FUNC_ADD, getInt(GL_BLEND_EQUATION));
+    // The mode that never reached GL is not taken as current.
+    EXPECT_EQ(Calls({"glBlendEquationEXT GL_MAX"}), record([&] { renderer->changeBlendState(ONE, ONE, BM_MAX); }));
+}
+
 TEST_F(RenderStates, DepthAndMaskCallsOnlyWhatChanges) {
     EXPECT_EQ(Calls({"glEnable GL_DEPTH_TEST", "glDepthFunc GL_LEQUAL"}),
               record([&] { renderer->changeDepthFunc(LEQUAL); }));

@@ -10,6 +10,7 @@
 
 #include "image/image.h"
 #include "opengl/font.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -18,9 +19,10 @@ std::vector<char> readAll(const std::string &path) {
     return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-std::string runAssetgen(const char *name) {
-    const std::string out = std::string(TARVO_BUILD_DIR) + "/test_assetgen_" + name;
-    const std::string command = "rm -rf '" + out + "' && '" + TARVO_BUILD_DIR + "/bin/assetgen' '" + out + "'";
+// Runs assetgen into a fresh data tree in `scratch`; the tree's path.
+std::string runAssetgen(const ScratchDir &scratch, const char *name) {
+    const std::string out = scratch.path(name);
+    const std::string command = std::string("'") + TARVO_BUILD_DIR + "/bin/assetgen' '" + out + "'";
     EXPECT_EQ(0, std::system(command.c_str()));
     return out;
 }
@@ -28,7 +30,8 @@ std::string runAssetgen(const char *name) {
 }  // namespace
 
 TEST(AssetgenFont, WritesTheFontAndItsTextureDeterministically) {
-    const std::string a = runAssetgen("a"), b = runAssetgen("b");
+    ScratchDir scratch;
+    const std::string a = runAssetgen(scratch, "a"), b = runAssetgen(scratch, "b");
     const std::string font = "/Textures/Fonts/Future.font", texture = "/Textures/Fonts/Future.dds";
     EXPECT_EQ((size_t) FONT_FILE_SIZE, readAll(a + font).size());
     EXPECT_EQ(readAll(a + font), readAll(b + font));
@@ -51,5 +54,4 @@ TEST(AssetgenFont, WritesTheFontAndItsTextureDeterministically) {
     EXPECT_EQ(FORMAT_RGBA8, image.getFormat());
     EXPECT_EQ(512, image.getWidth());
     EXPECT_EQ(10, image.getMipMapCount());
-    std::system(("rm -rf '" + a + "' '" + b + "'").c_str());
 }

@@ -10,7 +10,7 @@
 #pragma once
 
 #if defined(__gl_h_) || defined(__GL_H__) || defined(__gl_glext_h_)
-#error "opengl/gl_extensions.h must be included before the system GL headers"
+#error "gl/gl_extensions.h must be included before the system GL headers"
 #endif
 
 // Names that Mesa's gl.h declares as prototypes of its own; they are renamed

@@ -1,4 +1,4 @@
-#include "opengl/gl_extensions.h"
+#include "gl/gl_extensions.h"
 
 #include <cstring>
 
@@ -19,10 +19,13 @@ bool isExtensionSupported(const char *extensions, const char *name) {
     if (extensions == nullptr || name == nullptr || name[0] == '\0') return false;
     const size_t length = strlen(name);
     const char *from = extensions;
+    // A hit counts only as a whole name: it starts the list or follows a
+    // space, and ends the list or is followed by one.
     while (const char *hit = strstr(from, name)) {
+        const bool starts = hit == extensions || hit[-1] == ' ';
         const char after = hit[length];
-        if (after == ' ' || after == '\0') return true;
-        from = hit + length;
+        if (starts && (after == ' ' || after == '\0')) return true;
+        from = hit + 1;
     }
     return false;
 }

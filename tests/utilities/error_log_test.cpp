@@ -1,4 +1,4 @@
-#include "framework/error_log.h"
+#include "utilities/error_log.h"
 
 #include <gtest/gtest.h>
 

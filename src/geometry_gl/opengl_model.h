@@ -3,7 +3,7 @@
 #pragma once
 
 #include "geometry/model.h"
-#include "geometry/opengl_batch.h"
+#include "geometry_gl/opengl_batch.h"
 
 class OpenGLModel : public Model {
 public:

@@ -1,4 +1,4 @@
-#include "geometry/opengl_model.h"
+#include "geometry_gl/opengl_model.h"
 
 Batch *OpenGLModel::createBatch() { return new OpenGLBatch(); }
 

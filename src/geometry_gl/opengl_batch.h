@@ -7,7 +7,7 @@
 // goes. A batch draws correctly with and without buffers.
 #pragma once
 
-#include "opengl/gl_extensions.h"
+#include "gl/gl_extensions.h"
 
 #include "geometry/batch.h"
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "geometry/opengl_batch.h"
-#include "geometry/opengl_model.h"
+#include "geometry_gl/opengl_batch.h"
+#include "geometry_gl/opengl_model.h"
 
 namespace {
 

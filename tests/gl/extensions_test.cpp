@@ -1,4 +1,4 @@
-#include "opengl/gl_extensions.h"
+#include "gl/gl_extensions.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(IsExtensionSupported, MatchesWholeNamesAndTails) {
+TEST(IsExtensionSupported, MatchesWholeNamesOnly) {
     struct Case {
         const char *extensions;
         const char *name;
@@ -17,7 +17,11 @@ TEST(IsExtensionSupported, MatchesWholeNamesAndTails) {
         {"GL_EXT_texture3D GL_ARB_multitexture", "GL_ARB_multitexture", true},
         {"GL_EXT_texture3D GL_ARB_multitexture", "GL_EXT_texture", false},   // head of a longer name
         {"GL_ARB_multitexture", "GL_ARB_multitexture", true},                 // last, no space after
-        {"WGL_ARB_multisample GL_EXT_fog_coord", "GL_ARB_multisample", true}, // tail of a longer name
+        {"WGL_ARB_multisample GL_EXT_fog_coord", "GL_ARB_multisample", false}, // tail of a longer name
+        {"GL_EXT_fog_coord WGL_ARB_multisample", "GL_ARB_multisample", false}, // tail of the last name
+        {"WGL_ARB_multisample GL_ARB_multisample", "GL_ARB_multisample", true}, // whole after a tail
+        {"XGL_EXT_texture3D", "GL_EXT_texture3D", false},
+        {"GL_ARB_multisample", "GL_ARB_multisample", true},                   // the whole list
         {"GL_EXT_texture3D GL_EXT_texture ", "GL_EXT_texture", true},         // found on the second hit
         {"GL_EXT_texture3DX GL_EXT_texture3D", "GL_EXT_texture3D", true},
         {"", "GL_ARB_multitexture", false},
@@ -85,10 +89,11 @@ TEST_F(InitExtensionsTest, EdgeClampAnswersToEitherName) {
 }
 
 TEST_F(InitExtensionsTest, WindowSystemRowsLookInBothStrings) {
-    // A WGL name in the GL string also sets the GL flag it ends with.
+    // A WGL name in the GL string sets its own flag, not the GL flag whose
+    // name it ends with.
     load("WGL_ARB_multisample WGL_EXT_swap_control", nullptr);
     EXPECT_TRUE(WGL_ARB_multisample);
-    EXPECT_TRUE(GL_ARB_multisample);
+    EXPECT_FALSE(GL_ARB_multisample);
     EXPECT_TRUE(WGL_EXT_swap_control);
     EXPECT_NE(wglSwapIntervalEXT, nullptr);
 

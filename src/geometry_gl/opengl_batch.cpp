@@ -1,4 +1,4 @@
-#include "geometry/opengl_batch.h"
+#include "geometry_gl/opengl_batch.h"
 
 namespace {
 
