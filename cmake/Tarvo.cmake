@@ -190,6 +190,10 @@ endfunction()
 # tarvo_fuzz(name uses...): fuzz/<name>_fuzz.cpp.
 function(tarvo_fuzz name)
   tarvo_declare(fuzz ${name})
+  # The corpus replays run in the native builds only.
+  if(CMAKE_CROSSCOMPILING)
+    return()
+  endif()
   set(src ${CMAKE_SOURCE_DIR}/fuzz/${name}_fuzz.cpp)
   # Replay: runs every corpus file through the target once, under the
   # build's sanitizers. Works with any compiler.

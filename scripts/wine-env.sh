@@ -8,15 +8,24 @@
 tarvo_wine_start() {
   export WINEPREFIX="$(cd "$1" && pwd)/wineprefix"
   export WINEDEBUG=-all
-  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  # No installer dialogs (Mono, Gecko), no menu entries, and no debugger
+  # that would wait for ever on a crashed program: it just ends.
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
   export WINEARCH=win64
   # -p: the server stays until tarvo_wine_stop, not only while programs run.
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  if [ ! -f "$WINEPREFIX/tarvo-configured" ]; then
     wineboot --init >/dev/null 2>&1 </dev/null
+    # Windows of their own, not left to a window manager: there is none on
+    # the test display, and Wine would wait two seconds for one at every
+    # window it hides or destroys.
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 </dev/null
+    touch "$WINEPREFIX/tarvo-configured"
   fi
   wineserver -p >/dev/null 2>&1 </dev/null
-  # Waits until the prefix's start-up programs are done.
-  wineserver -w >/dev/null 2>&1 </dev/null &
+  # The prefix's services start with the first program and keep its output
+  # open; a first program of our own, with nowhere to write, starts them,
+  # so a pipe from a test program ends when that program does.
+  wine cmd /c exit >/dev/null 2>&1 </dev/null
 }
 tarvo_wine_stop() {
   if [ -n "${WINEPREFIX:-}" ]; then

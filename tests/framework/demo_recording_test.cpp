@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -152,7 +153,7 @@ TEST_F(DemoTest, FileSizes) {
 }
 
 TEST_F(DemoTest, UnreadableAndHugeFilesAreRefused) {
-    ASSERT_EQ(mkdir("folder.dem", 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory("folder.dem"));
     // A sparse file far above the size limit: refused without reading it.
     std::FILE *huge = std::fopen("huge.dem", "wb");
     ASSERT_NE(huge, nullptr);
@@ -263,7 +264,7 @@ TEST_F(DemoTest, EveryRecordedFrameIsOnDiskAtOnce) {
 }
 
 TEST_F(DemoTest, PlaybackRunsWithoutALogWhenItCannotBeCreated) {
-    ASSERT_EQ(mkdir("demo.log", 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory("demo.log"));
     writeFile("flight.dem", recordingOf(2));
     command("demoplay flight.dem");
     EXPECT_EQ(lastLine(), "Demo play initialized");

@@ -87,11 +87,13 @@ void Win32Platform::postClose() {
     } else {
         Message close;
         close.type = MSG_CLOSE;
-        queue(close);
+        pending.push_back(close);
     }
 }
 
-void Win32Platform::postQuit(int exitCode) { pending.push_back(Pending{true, exitCode, Message{}}); }
+// The system delivers the quit message once nothing else is posted, so
+// whatever was queued before it is dispatched first.
+void Win32Platform::postQuit(int exitCode) { PostQuitMessage(exitCode); }
 
 PollResult Win32Platform::pollMessage(int &exitCode) {
     MSG message;
@@ -104,13 +106,9 @@ PollResult Win32Platform::pollMessage(int &exitCode) {
         DispatchMessageA(&message);
     }
     if (pending.empty()) return POLL_EMPTY;
-    const Pending next = pending.front();
+    const Message next = pending.front();
     pending.pop_front();
-    if (next.quit) {
-        exitCode = next.exitCode;
-        return POLL_QUIT;
-    }
-    if (windowProc != nullptr) windowProc(next.message);
+    if (windowProc != nullptr) windowProc(next);
     return POLL_DISPATCHED;
 }
 
@@ -135,13 +133,13 @@ bool Win32Platform::translate(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
     case WM_CLOSE:
         // Not the default (which destroys the window): the framework decides.
         m.type = MSG_CLOSE;
-        queue(m);
+        pending.push_back(m);
         return true;
     case WM_SIZE:
         m.type = MSG_SIZE;
         m.width = LOWORD(lParam);
         m.height = HIWORD(lParam);
-        queue(m);
+        pending.push_back(m);
         return true;
     case WM_WINDOWPOSCHANGED: {
         const WINDOWPOS *position = reinterpret_cast<const WINDOWPOS *>(lParam);
@@ -160,28 +158,28 @@ bool Win32Platform::translate(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
             m.height = position->cy;
         }
         m.noSize = (position->flags & SWP_NOSIZE) != 0;
-        queue(m);
+        pending.push_back(m);
         return false;  // the default sends WM_SIZE and WM_MOVE
     }
     case WM_KEYDOWN:
     case WM_KEYUP:
         m.type = message == WM_KEYDOWN ? MSG_KEYDOWN : MSG_KEYUP;
         m.key = unsigned(wParam);
-        queue(m);
+        pending.push_back(m);
         return true;
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP:
         m.type = message == WM_SYSKEYDOWN ? MSG_SYSKEYDOWN : MSG_SYSKEYUP;
         m.key = unsigned(wParam);
         m.altDown = (lParam & (1 << 29)) != 0;
-        queue(m);
+        pending.push_back(m);
         // Alt+F4 closes as everywhere; every other system key is ours, so
         // Alt or F10 never enters the (modal) menu loop.
         return !(message == WM_SYSKEYDOWN && wParam == VK_F4 && m.altDown);
     case WM_CHAR:
         m.type = MSG_CHAR;
         m.key = unsigned(wParam) & 0xFF;
-        queue(m);
+        pending.push_back(m);
         return true;
     case WM_SYSCHAR:
         return true;  // no beep for Alt+letter
@@ -197,7 +195,7 @@ bool Win32Platform::translate(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
                                              : MSG_RBUTTONUP;
         m.x = GET_X_LPARAM(lParam);
         m.y = GET_Y_LPARAM(lParam);
-        queue(m);
+        pending.push_back(m);
         return true;
     default:
         return false;

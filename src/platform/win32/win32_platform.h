@@ -69,17 +69,10 @@ public:
     HDC getDeviceContext() const { return deviceContext; }
 
 private:
-    struct Pending {
-        bool quit;
-        int exitCode;
-        Message message;
-    };
-
     static LRESULT CALLBACK windowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     // Turns one Win32 message into ours; false: the system's default
     // handling applies.
     bool translate(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-    void queue(const Message &message) { pending.push_back(Pending{false, 0, message}); }
 
     static Win32Platform *current;  // the platform whose window receives messages
 
@@ -90,7 +83,7 @@ private:
     HWND window = nullptr;
     HDC deviceContext = nullptr;
     HGLRC renderingContext = nullptr;
-    std::deque<Pending> pending;
+    std::deque<Message> pending;  // translated, not yet dispatched
     std::vector<DEVMODEA> systemModes;  // by enumeration index
     RegistrySettings settings;
     WglProbeResult probe;
