@@ -35,7 +35,7 @@ for program in "$build"/bin/*_tests.exe "$build"/bin/*_gltests.exe; do
   echo "windows-tests: $name: ${count:-0} passed, ${bad:-0} failed in $(( $(date +%s) - start ))s"
 done
 
-for script in tests/windows/*_e2e.sh; do
+for script in tests/windows/*_wine.sh; do
   [ -f "$script" ] || continue
   name=$(basename "$script" .sh)
   if bash "$script" "$build" "$PWD" >"$logs/$name.log" 2>&1; then
