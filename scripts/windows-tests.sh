@@ -17,9 +17,9 @@ failed=0
 logs=$build/test-logs
 mkdir -p "$logs"
 # The programs run in the build folder, as ctest runs the native ones.
-for program in "$build"/bin/*_tests.exe "$build"/bin/*_gltests.exe; do
-  [ -f "$program" ] || continue
-  name=$(basename "$program" .exe)
+# The test programs this build makes (not whatever an older one left).
+programs=$(ninja -C "$build" -t targets all | sed -n 's|^bin/\([A-Za-z0-9_]*_\(tests\|gltests\)\)\.exe:.*|\1|p' | sort -u)
+for name in $programs; do
   log=$logs/$name.log
   start=$(date +%s)
   (cd "$build" && timeout 600 wine "bin/$name.exe" --gtest_color=no) >"$log" 2>&1

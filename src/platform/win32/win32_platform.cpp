@@ -60,6 +60,25 @@ bool Win32Platform::createWindow(const char *title, int x, int y, int width, int
     return true;
 }
 
+bool Win32Platform::replaceWindow() {
+    RECT outer;
+    char title[256] = {0};
+    if (!GetWindowRect(window, &outer)) return false;
+    GetWindowTextA(window, title, sizeof(title));
+    const DWORD style = DWORD(GetWindowLongA(window, GWL_STYLE));
+    // The framework sees one window throughout: no destroy or create.
+    replacing = true;
+    DestroyWindow(window);
+    window = CreateWindowExA(0, windowClassName, title, style & ~DWORD(WS_VISIBLE), outer.left, outer.top,
+                             outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr, instance, nullptr);
+    replacing = false;
+    if (window == nullptr) return false;
+    ShowWindow(window, SW_SHOW);
+    SetForegroundWindow(window);
+    SetFocus(window);
+    return true;
+}
+
 void Win32Platform::destroyWindow() {
     if (window == nullptr) return;
     if (renderingContext != nullptr) deleteGLContext();
@@ -124,11 +143,11 @@ bool Win32Platform::translate(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
     case WM_CREATE:
         window = hwnd;
         m.type = MSG_CREATE;
-        if (windowProc != nullptr) windowProc(m);
+        if (windowProc != nullptr && !replacing) windowProc(m);
         return true;
     case WM_DESTROY:
         m.type = MSG_DESTROY;
-        if (windowProc != nullptr) windowProc(m);
+        if (windowProc != nullptr && !replacing) windowProc(m);
         return true;
     case WM_CLOSE:
         // Not the default (which destroys the window): the framework decides.
@@ -307,18 +326,21 @@ bool Win32Platform::createGLContext(const GLAttributes &wanted, GLAttributes &gr
 
     deviceContext = GetDC(window);
     if (deviceContext == nullptr) return false;
-    // A window's format is set once; a second context on the same window
-    // keeps the format it has.
-    int format = GetPixelFormat(deviceContext);
-    chosenByAttributes = false;
-    if (format == 0) {
-        format = choosePixelFormat(deviceContext, probe, descriptor, wanted, chosenByAttributes);
-        if (format == 0 || !SetPixelFormat(deviceContext, format, &descriptor)) {
-            ReleaseDC(window, deviceContext);
-            deviceContext = nullptr;
-            return false;
-        }
+    int format = choosePixelFormat(deviceContext, probe, descriptor, wanted, chosenByAttributes);
+    // A window's format is set once: a context that wants another one than
+    // the window has gets a new window at the same place.
+    const int current = GetPixelFormat(deviceContext);
+    if (current != 0 && current != format) {
+        ReleaseDC(window, deviceContext);
+        deviceContext = replaceWindow() ? GetDC(window) : nullptr;
+        if (deviceContext == nullptr) return false;
     }
+    if (GetPixelFormat(deviceContext) == 0 && (format == 0 || !SetPixelFormat(deviceContext, format, &descriptor))) {
+        ReleaseDC(window, deviceContext);
+        deviceContext = nullptr;
+        return false;
+    }
+    format = GetPixelFormat(deviceContext);
     renderingContext = wglCreateContext(deviceContext);
     if (renderingContext == nullptr || !wglMakeCurrent(deviceContext, renderingContext)) {
         if (renderingContext != nullptr) wglDeleteContext(renderingContext);

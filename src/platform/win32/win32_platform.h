@@ -73,11 +73,14 @@ private:
     // Turns one Win32 message into ours; false: the system's default
     // handling applies.
     bool translate(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    // Makes the window again at the same place, silently (for a new format).
+    bool replaceWindow();
 
     static Win32Platform *current;  // the platform whose window receives messages
 
     bool dialogsEnabled = true;
     bool classRegistered = false;
+    bool replacing = false;  // replaceWindow() is at work
     WindowProc windowProc = nullptr;
     HINSTANCE instance = nullptr;
     HWND window = nullptr;
