@@ -18,7 +18,7 @@ logs=$build/test-logs
 mkdir -p "$logs"
 # The programs run in the build folder, as ctest runs the native ones.
 # The test programs this build makes (not whatever an older one left).
-programs=$(ninja -C "$build" -t targets all | sed -n 's|^bin/\([A-Za-z0-9_]*_\(tests\|gltests\)\)\.exe:.*|\1|p' | sort -u)
+programs=$(ninja -C "$build" -t targets all | sed -n -E 's@^bin/([A-Za-z0-9_]*_(tests|gltests))[.]exe:.*@\1@p' | sort -u)
 for name in $programs; do
   log=$logs/$name.log
   start=$(date +%s)
