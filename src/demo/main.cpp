@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <strings.h>
 
 #include "demo/clear_app.h"
 #include "framework/app_main.h"
@@ -15,6 +16,7 @@
 #include "framework/base_app.h"
 #include "framework/screenshot.h"
 #include "platform/system_platform.h"
+#include "utilities/file_system.h"
 
 namespace {
 
@@ -56,6 +58,23 @@ bool parseCount(const char *text, unsigned int &count) {
     return true;
 }
 
+// Screenshots are PNG files, and the place must take a file: both are told
+// before any window opens rather than found out at the end of the run.
+bool screenshotNameUsable(const char *name) {
+    const char *dot = strrchr(name, '.');
+    if (dot == nullptr || strcasecmp(dot, ".png") != 0) {
+        fprintf(stderr, "%s: --screenshot %s: the name must end in .png (screenshots are PNG files)\n", programName,
+                name);
+        return false;
+    }
+    AtomicFile probe;  // made and dropped again: nothing is left behind
+    if (probe.open(name) == nullptr) {
+        fprintf(stderr, "%s: --screenshot %s: %s\n", programName, name, files::describeError(probe.error()).c_str());
+        return false;
+    }
+    return true;
+}
+
 // false (with a message on standard error) for an option it does not know
 // or a missing or bad value.
 bool parseOptions(int argc, char **argv, Options &options) {
@@ -88,6 +107,7 @@ bool parseOptions(int argc, char **argv, Options &options) {
         fprintf(stderr, "%s: --screenshot needs --frames N (the frame to save)\n", programName);
         return false;
     }
+    if (options.screenshot != nullptr && !screenshotNameUsable(options.screenshot)) return false;
     return true;
 }
 
@@ -127,5 +147,6 @@ int main(int argc, char **argv) {
     const int code = appMain();
     platform = nullptr;
     delete system;
-    return code;
+    // A run that was asked for a screenshot and could not save it failed.
+    return code == 0 && lastFrameScreenshotFailed ? 1 : code;
 }

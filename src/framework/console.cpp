@@ -11,6 +11,7 @@
 #include "framework/key_codes.h"
 #include "framework/menu.h"
 #include "platform/platform.h"
+#include "utilities/file_system.h"
 #include "utilities/tokenizer.h"
 
 namespace {
@@ -30,10 +31,13 @@ bool readNumber(Tokenizer &tokenizer, const char *token, float &value) {
 }
 
 // The file name behind the command word: the rest of the line without the
-// separating character, or null when nothing follows the word.
+// blanks before it, or null when nothing follows the word. A blank typed
+// twice is a slip, not the start of a name.
 const char *fileNameArgument(Tokenizer &tokenizer) {
     const char *rest = tokenizer.nextLine();
-    return rest != nullptr ? rest + 1 : nullptr;
+    if (rest == nullptr) return nullptr;
+    while (*rest == ' ' || *rest == '\t') rest++;
+    return *rest != '\0' ? rest : nullptr;
 }
 
 }  // namespace
@@ -215,8 +219,11 @@ bool BaseApp::processCommand(String &reply) {
         if (name == nullptr) {
             reply += "No filename specified";
         } else {
+            // Recording replaces an existing file, as always; the reply says so.
+            const bool replacing = files::exists(name);
             recording = startRecording(name);
             reply += recording ? "Demo recording initialized" : "Error recording demo";
+            if (recording && replacing) reply += ", replacing the existing file";
         }
         return true;
     }

@@ -3,12 +3,14 @@
 
 #include "framework/demo_recording.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 
 #include "framework/base_app.h"
+#include "utilities/file_system.h"
 
 namespace {
 
@@ -50,7 +52,9 @@ DemoFrame decodeDemoFrame(const unsigned char bytes[DEMO_FRAME_SIZE]) {
 
 bool BaseApp::startRecording(const char *fileName) {
     if (demoFile != nullptr) std::fclose(demoFile);
-    demoFile = std::fopen(fileName, "wb");
+    // Never through a symbolic link, and only into a regular file: a FIFO
+    // or a device at the name would stall or swallow the frames.
+    demoFile = files::openForWriting(fileName);
     return demoFile != nullptr;
 }
 
@@ -65,9 +69,17 @@ void BaseApp::recordFrame() {
     DemoFrame frame = {position.x, position.y, position.z, wx, wy, wz};
     unsigned char bytes[DEMO_FRAME_SIZE];
     encodeDemoFrame(frame, bytes);
-    // Write errors are ignored; the flush hands every whole frame to the
-    // system at once, so it survives the program being killed.
-    if (std::fwrite(bytes, DEMO_FRAME_SIZE, 1, demoFile) == 1) std::fflush(demoFile);
+    // The flush hands every whole frame to the system at once, so it
+    // survives the program being killed. A frame that cannot be written (a
+    // full disk) ends the recording with a line that says so, instead of a
+    // recording that silently stops growing.
+    errno = 0;
+    if (std::fwrite(bytes, DEMO_FRAME_SIZE, 1, demoFile) == 1 && std::fflush(demoFile) == 0) return;
+    const int reason = errno != 0 ? errno : EIO;
+    stopRecording();
+    String line("Demo recording stopped: ");
+    line += files::describeError(reason).c_str();
+    addConsoleLine(line);
 }
 
 bool BaseApp::loadDemo(const char *fileName) {
@@ -76,7 +88,7 @@ bool BaseApp::loadDemo(const char *fileName) {
     demoFrameCount = 0;
     demoFrameIndex = 0;
 
-    std::FILE *file = std::fopen(fileName, "rb");
+    std::FILE *file = files::openForReading(fileName);
     if (file == nullptr) return false;
     struct stat info;
     if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < off_t(DEMO_FRAME_SIZE) ||
@@ -120,7 +132,9 @@ bool BaseApp::startPlayback(const char *fileName) {
     demoFrameIndex = 0;
     // Without a log (the folder is not writable) the flight still plays;
     // the frame times are then simply not written.
-    demoLog = std::fopen(DEMO_LOG_NAME, "wb");
+    // Not through a symbolic link: a link named "demo.log" must not get
+    // its target truncated and filled with frame times.
+    demoLog = files::openForWriting(DEMO_LOG_NAME);
     return true;
 }
 

@@ -4,7 +4,9 @@
 // Rule: a file is six little-endian 32-bit floats per frame (position x, y,
 // z, then the angles wx, wy, wz); a trailing partial frame is ignored.
 // Recordings are flushed after every frame, so a program that is killed
-// leaves every whole frame it recorded readable.
+// leaves every whole frame it recorded readable; a frame that cannot be
+// written ends the recording with a console line. Recordings and the log
+// are written only into regular files, never through a symbolic link.
 #pragma once
 
 #include <cstdint>

@@ -5,8 +5,8 @@
 // when its back buffer is no longer defined; so the key only asks, and the
 // frame drawn next is captured at the end of drawGUI, before it is presented.
 
-#include <sys/stat.h>
-
+#include <cerrno>
+#include <cstdio>
 #include <string>
 
 #include "framework/screenshot.h"
@@ -15,16 +15,14 @@
 #include "framework/base_app.h"
 #include "image/image.h"
 #include "platform/platform.h"
+#include "utilities/file_system.h"
 
 namespace {
 
 // A name is taken when anything of that name exists, also a file that
 // cannot be read: the save renames over its target, so a name that is
 // merely unreadable must not count as free.
-bool nameTaken(const std::string &path) {
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0;
-}
+bool nameTaken(const std::string &path) { return files::exists(path.c_str()); }
 
 }  // namespace
 
@@ -39,11 +37,19 @@ bool BaseApp::saveScreenshot(const char *fileName) {
 }
 
 const char *lastFrameScreenshot = nullptr;
+bool lastFrameScreenshotFailed = false;
 
 void BaseApp::takePendingScreenshots() {
     framesDrawn++;
     if (lastFrameScreenshot != nullptr && frameLimit != 0 && framesDrawn == frameLimit) {
-        saveScreenshot(lastFrameScreenshot);
+        // The file writer leaves errno at the reason of a failed write.
+        errno = 0;
+        if (!saveScreenshot(lastFrameScreenshot)) {
+            const int reason = errno;
+            std::fprintf(stderr, "Could not save the screenshot %s%s%s\n", lastFrameScreenshot, reason ? ": " : "",
+                         reason ? files::describeError(reason).c_str() : "");
+            lastFrameScreenshotFailed = true;
+        }
     }
 
     if (!screenshotPending) return;

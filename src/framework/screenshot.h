@@ -3,3 +3,6 @@
 #pragma once
 
 extern const char *lastFrameScreenshot;
+// Set when that screenshot could not be saved (a line on standard error
+// says why), so the program can end with a failure.
+extern bool lastFrameScreenshotFailed;

@@ -1,6 +1,8 @@
 #include "framework/settings.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "framework/app_state.h"
@@ -111,5 +113,9 @@ void saveSettings() {
     s.setValue("Width", fullscreenWidth);
     s.setValue("Height", fullscreenHeight);
     s.setValue("RefreshRate", refreshRate);
-    s.write();
+    // The settings of this run are lost; the user is told so in one line.
+    if (!s.write()) {
+        const std::string reason = platform->settingsFailure();
+        std::fprintf(stderr, "Could not save the settings%s%s\n", reason.empty() ? "" : ": ", reason.c_str());
+    }
 }

@@ -1,12 +1,10 @@
 #include "geometry/model.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <new>
 #include <string>
 
-#include <unistd.h>
+#include "utilities/file_system.h"
 
 namespace {
 
@@ -25,20 +23,19 @@ void toLittleEndian(uint32_t v, unsigned char *b) {
 // count from the file makes us allocate more than the file can fill.
 class Reader {
 public:
-    explicit Reader(std::ifstream &in) : in(in) {
-        in.seekg(0, std::ios::end);
-        const std::streamoff size = in.tellg();
-        in.seekg(0, std::ios::beg);
-        remaining = (size > 0 && in) ? uint64_t(size) : 0;
+    explicit Reader(std::FILE *in) : in(in) {
+        off_t size = -1;
+        if (fseeko(in, 0, SEEK_END) == 0) size = ftello(in);
+        remaining = (size > 0 && fseeko(in, 0, SEEK_SET) == 0) ? uint64_t(size) : 0;
     }
 
     bool holds(uint64_t bytes) const { return bytes <= remaining; }
+    uint64_t left() const { return remaining; }
 
     bool read(void *to, uint64_t bytes) {
         if (!holds(bytes)) return false;
         if (bytes == 0) return true;
-        in.read(static_cast<char *>(to), static_cast<std::streamsize>(bytes));
-        if (uint64_t(in.gcount()) != bytes) {
+        if (std::fread(to, 1, static_cast<size_t>(bytes), in) != bytes) {
             remaining = 0;
             return false;
         }
@@ -48,9 +45,8 @@ public:
 
     bool skip(uint64_t bytes) {
         if (!holds(bytes)) return false;
-        in.seekg(static_cast<std::streamoff>(bytes), std::ios::cur);
         remaining -= bytes;
-        return bool(in);
+        return fseeko(in, static_cast<off_t>(bytes), SEEK_CUR) == 0;
     }
 
     bool readU32(uint32_t &value) {
@@ -61,7 +57,7 @@ public:
     }
 
 private:
-    std::ifstream &in;
+    std::FILE *in;
     uint64_t remaining;
 };
 
@@ -109,12 +105,11 @@ Record readBatch(Reader &file, Batch &batch) {
     return Model::isStorable(batch) ? Record::Read : Record::Skipped;
 }
 
-bool writeAll(std::ofstream &out, const void *data, uint64_t bytes) {
-    if (bytes > 0) out.write(static_cast<const char *>(data), static_cast<std::streamsize>(bytes));
-    return bool(out);
+bool writeAll(AtomicFile &out, const void *data, uint64_t bytes) {
+    return bytes == 0 || out.write(data, static_cast<size_t>(bytes));
 }
 
-bool writeU32(std::ofstream &out, uint32_t value) {
+bool writeU32(AtomicFile &out, uint32_t value) {
     unsigned char b[4];
     toLittleEndian(value, b);
     return writeAll(out, b, 4);
@@ -139,17 +134,18 @@ bool Model::isStorable(const Batch &batch) {
     return true;
 }
 
-bool Model::loadFromFile(const char *fileName) {
-    // A folder opens as a stream here but is not a file to read.
-    std::error_code error;
-    if (std::filesystem::is_directory(fileName, error)) return false;
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) return false;
+bool Model::loadFromFile(const char *fileName, ModelFileDamage *damage) {
+    ModelFileDamage found;
+    // Only a regular file is read (a folder or a FIFO is not a model).
+    std::FILE *in = files::openForReading(fileName);
+    if (in == nullptr) return false;
     Reader file(in);
 
     uint32_t version, nBatches;
-    if (!file.readU32(version) || !file.readU32(nBatches)) return true;
-
+    if (!file.readU32(version) || !file.readU32(nBatches)) {
+        found.cutShort = true;
+        nBatches = 0;
+    }
     for (uint32_t i = 0; i < nBatches; i++) {
         Batch *batch = createBatch();
         const Record result = readBatch(file, *batch);
@@ -158,8 +154,15 @@ bool Model::loadFromFile(const char *fileName) {
             continue;
         }
         delete batch;
-        if (result == Record::End) break;
+        if (result == Record::End) {
+            found.cutShort = true;
+            break;
+        }
+        found.unusableBatches++;
     }
+    if (!found.cutShort) found.bytesAfterLastBatch = file.left();
+    std::fclose(in);
+    if (damage != nullptr) *damage = found;
     return true;
 }
 
@@ -170,32 +173,20 @@ bool Model::saveToFile(const char *fileName) const {
 
     // Written beside the target and renamed over it, so a reader never sees
     // a half-written model.
-    const std::string target(fileName);
-    const std::string temporary = target + ".tmp" + std::to_string(getpid());
-    bool ok;
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        ok = bool(out) && writeU32(out, MODEL_FILE_VERSION) && writeU32(out, batches.getCount());
-        for (unsigned int i = 0; ok && i < batches.getCount(); i++) {
-            const Batch &b = *batches[i];
-            ok = writeU32(out, b.nVertices) && writeU32(out, b.nIndices) && writeU32(out, b.vertexSize) &&
-                 writeU32(out, b.indexSize) && writeU32(out, b.primitiveType) && writeU32(out, b.formats.getCount());
-            for (unsigned int k = 0; ok && k < b.formats.getCount(); k++) {
-                const AttributeFormat &f = b.formats[k];
-                ok = writeU32(out, f.type) && writeU32(out, f.format) && writeU32(out, f.size) &&
-                     writeU32(out, f.offset) && writeU32(out, f.index);
-            }
-            ok = ok && writeAll(out, b.vertices, uint64_t(b.nVertices) * b.vertexSize);
-            if (ok && b.nIndices > 0) ok = writeAll(out, b.indices, uint64_t(b.nIndices) * b.indexSize);
+    AtomicFile out;
+    bool ok = out.open(fileName) != nullptr;
+    ok = ok && writeU32(out, MODEL_FILE_VERSION) && writeU32(out, batches.getCount());
+    for (unsigned int i = 0; ok && i < batches.getCount(); i++) {
+        const Batch &b = *batches[i];
+        ok = writeU32(out, b.nVertices) && writeU32(out, b.nIndices) && writeU32(out, b.vertexSize) &&
+             writeU32(out, b.indexSize) && writeU32(out, b.primitiveType) && writeU32(out, b.formats.getCount());
+        for (unsigned int k = 0; ok && k < b.formats.getCount(); k++) {
+            const AttributeFormat &f = b.formats[k];
+            ok = writeU32(out, f.type) && writeU32(out, f.format) && writeU32(out, f.size) &&
+                 writeU32(out, f.offset) && writeU32(out, f.index);
         }
-        if (ok) {
-            out.flush();
-            ok = bool(out);
-        }
-        out.close();
-        ok = ok && !out.fail();
+        ok = ok && writeAll(out, b.vertices, uint64_t(b.nVertices) * b.vertexSize);
+        if (ok && b.nIndices > 0) ok = writeAll(out, b.indices, uint64_t(b.nIndices) * b.indexSize);
     }
-    if (ok && std::rename(temporary.c_str(), target.c_str()) == 0) return true;
-    std::remove(temporary.c_str());
-    return false;
+    return ok && out.commit();
 }

@@ -20,6 +20,15 @@
 // The value saveToFile writes in the first header field.
 constexpr uint32_t MODEL_FILE_VERSION = 1;
 
+// What loadFromFile found wrong with a file that it still read as far as
+// it went.
+struct ModelFileDamage {
+    bool cutShort = false;               // the header or a batch runs past the end of the file
+    unsigned int unusableBatches = 0;    // whole records that describe no usable batch
+    uint64_t bytesAfterLastBatch = 0;    // bytes no record accounts for
+    bool any() const { return cutShort || unusableBatches > 0 || bytesAfterLastBatch > 0; }
+};
+
 class Model {
 public:
     Model() = default;
@@ -32,8 +41,9 @@ public:
     Model &operator=(const Model &) = delete;
 
     // Appends the file's batches to those already present. False only when
-    // the file cannot be opened.
-    bool loadFromFile(const char *fileName);
+    // the file cannot be opened (or is not a regular file); a damaged file
+    // is read as far as it goes, and `damage`, when given, says how.
+    bool loadFromFile(const char *fileName, ModelFileDamage *damage = nullptr);
 
     // Writes every batch; the file is replaced atomically (temporary file,
     // then rename) and loads back identical. False, leaving any existing

@@ -7,10 +7,12 @@
 //
 // Rule: a header that cannot describe the file (zero or negative sizes, a
 // level count beyond the chain, sizes that overflow or lie far beyond the
-// file's length) is refused. A file that is merely short still loads, with
-// the missing bytes zero.
-#include "image/atomic_file.h"
+// file's length) is refused, and so is a file that ends before its level 0
+// is complete, as with every other reader. Later levels missing from a file
+// that is otherwise whole are zero (loadImage rebuilds plain ones).
+#include "utilities/file_system.h"
 #include "image/image.h"
+#include "image/image_info.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -152,12 +154,18 @@ int chainLength(uint32_t w, uint32_t h, uint32_t d) {
 bool validDimension(uint32_t value) { return value >= 1 && value <= 0x7fffffffu; }
 
 // Allocates `allocSize` bytes, reads up to `readSize` of them from the
-// source and zeroes everything not read. Null when allocation fails.
-unsigned char *readPixels(DdsSource &source, uint64_t readSize, uint64_t allocSize) {
+// source and zeroes everything not read. Null when allocation fails or the
+// source ends before `wholeSize` bytes (level 0) were read.
+unsigned char *readPixels(DdsSource &source, uint64_t wholeSize, uint64_t readSize, uint64_t allocSize) {
     if (allocSize > uint64_t(SIZE_MAX) || allocSize == 0) return nullptr;
+    if (source.size() - HEADER_SIZE < wholeSize) return nullptr;
     unsigned char *buffer = static_cast<unsigned char *>(std::malloc(size_t(allocSize)));
     if (buffer == nullptr) return nullptr;
     size_t got = readSize > 0 ? source.read(buffer, size_t(readSize)) : 0;
+    if (got < wholeSize) {
+        std::free(buffer);
+        return nullptr;
+    }
     std::memset(buffer + got, 0, size_t(allocSize) - got);
     return buffer;
 }
@@ -207,10 +215,10 @@ void describeFormat(unsigned char *header, FORMAT format) {
     put32(header, OFS_ALPHA_MASK, alpha);
 }
 
-bool loadImageDDS(DdsSource &source, bool allocMipMaps, unsigned char *&pixels, int &width, int &height,
-                  int &mipMapCount, FORMAT &format) {
-    unsigned char header[HEADER_SIZE];
-    if (!readHeader(source, header)) return false;
+// What a two-dimensional file's header says: size, level count and format.
+// False for a header the reader refuses.
+bool parseImageHeader(const unsigned char *header, bool allocMipMaps, int &width, int &height, int &mipMapCount,
+                      FORMAT &format) {
     if (std::memcmp(header, "DDS ", 4) != 0) return false;
 
     uint32_t w = get32(header, OFS_WIDTH), h = get32(header, OFS_HEIGHT);
@@ -238,6 +246,14 @@ bool loadImageDDS(DdsSource &source, bool allocMipMaps, unsigned char *&pixels, 
                 default: return false;
             }
     }
+    return true;
+}
+
+bool loadImageDDS(DdsSource &source, bool allocMipMaps, unsigned char *&pixels, int &width, int &height,
+                  int &mipMapCount, FORMAT &format) {
+    unsigned char header[HEADER_SIZE];
+    if (!readHeader(source, header)) return false;
+    if (!parseImageHeader(header, allocMipMaps, width, height, mipMapCount, format)) return false;
 
     uint64_t readSize = 0, allocSize = 0;
     if (!computeMipMappedSize(width, height, 1, 0, mipMapCount, format, readSize)) return false;
@@ -246,8 +262,10 @@ bool loadImageDDS(DdsSource &source, bool allocMipMaps, unsigned char *&pixels, 
         !computeMipMappedSize(width, height, 1, 0, ALL_MIPMAPS, format, allocSize))
         return false;
     if (promisesTooMuch(readSize, source.size() - HEADER_SIZE)) return false;
+    uint64_t level0Size = 0;
+    if (!computeMipMappedSize(width, height, 1, 0, 1, format, level0Size)) return false;
 
-    pixels = readPixels(source, readSize, allocSize);
+    pixels = readPixels(source, level0Size, readSize, allocSize);
     return pixels != nullptr;
 }
 
@@ -255,6 +273,7 @@ bool loadVolumeDDS(DdsSource &source, bool useRGBA, unsigned char *&pixels, int 
                    int &mipMapCount, FORMAT &format) {
     unsigned char header[HEADER_SIZE];
     if (!readHeader(source, header)) return false;
+    if (std::memcmp(header, "DDS ", 4) != 0) return false;
 
     uint32_t w = get32(header, OFS_WIDTH), h = get32(header, OFS_HEIGHT), d = get32(header, OFS_DEPTH);
     if (!validDimension(w) || !validDimension(h) || !validDimension(d)) return false;
@@ -272,7 +291,9 @@ bool loadVolumeDDS(DdsSource &source, bool useRGBA, unsigned char *&pixels, int 
     uint64_t size = 0;
     if (!computeMipMappedSize(width, height, depth, 0, mipMapCount, format, size)) return false;
     if (promisesTooMuch(size, source.size() - HEADER_SIZE)) return false;
-    pixels = readPixels(source, size, size);
+    uint64_t level0Size = 0;
+    if (!computeMipMappedSize(width, height, depth, 0, 1, format, level0Size)) return false;
+    pixels = readPixels(source, level0Size, size, size);
     if (pixels == nullptr) return false;
 
     // The file holds blue first. The exchange steps by the buffer's own
@@ -285,6 +306,22 @@ bool loadVolumeDDS(DdsSource &source, bool useRGBA, unsigned char *&pixels, int 
 }  // namespace
 
 // --- Image -----------------------------------------------------------------
+
+bool readDDSInfo(const char *filename, ImageFileInfo &info) {
+    std::FILE *file = files::openForReading(filename);
+    if (file == nullptr) return false;
+    DdsSource source(file);
+    unsigned char header[HEADER_SIZE];
+    bool ok = readHeader(source, header) &&
+              parseImageHeader(header, false, info.width, info.height, info.mipMapCount, info.format);
+    std::fclose(file);
+    uint64_t level0Size = 0;
+    // As the reader does, a file that ends inside level 0 is refused.
+    ok = ok && computeMipMappedSize(info.width, info.height, 1, 0, 1, info.format, level0Size) &&
+         level0Size <= source.size() - HEADER_SIZE;
+    info.depth = 1;
+    return ok;
+}
 
 static bool finishImageLoad(bool ok, bool useRGBA, unsigned char *newPixels, int w, int h, int levels, FORMAT fmt,
                             Image &image) {
@@ -299,7 +336,7 @@ static bool finishImageLoad(bool ok, bool useRGBA, unsigned char *newPixels, int
 }
 
 bool Image::loadDDS(const char *filename, bool useRGBA, bool allocMipMaps) {
-    std::FILE *file = std::fopen(filename, "rb");
+    std::FILE *file = files::openForReading(filename);
     if (file == nullptr) return false;
     DdsSource source(file);
     unsigned char *newPixels = nullptr;
@@ -358,7 +395,7 @@ static bool finishVolumeLoad(bool ok, unsigned char *newPixels, int w, int h, in
 }
 
 bool Image3D::loadDDS(const char *filename, bool useRGBA) {
-    std::FILE *file = std::fopen(filename, "rb");
+    std::FILE *file = files::openForReading(filename);
     if (file == nullptr) return false;
     DdsSource source(file);
     unsigned char *newPixels = nullptr;

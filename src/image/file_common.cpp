@@ -1,5 +1,7 @@
 #include "image/file_common.h"
 
+#include "utilities/file_system.h"
+
 #include <cstdio>
 #include <strings.h>
 
@@ -34,7 +36,7 @@ long streamSize(std::FILE *file) {
 bool InputFile::open(const char *filename) {
     close();
     if (filename == nullptr) return false;
-    file = std::fopen(filename, "rb");
+    file = files::openForReading(filename);
     if (file == nullptr) return false;
     long size = streamSize(file);
     if (size < 0) {
@@ -61,7 +63,7 @@ bool InputFile::read(uint64_t offset, size_t n, void *into) {
 bool readWholeFile(const char *filename, std::vector<uint8_t> &bytes) {
     bytes.clear();
     if (filename == nullptr) return false;
-    std::FILE *file = std::fopen(filename, "rb");
+    std::FILE *file = files::openForReading(filename);
     if (file == nullptr) return false;
     long size = streamSize(file);
     bool ok = size >= 0;

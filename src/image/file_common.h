@@ -1,4 +1,5 @@
 // Helpers shared by the TGA, BMP, PCX, PNG and JPEG readers and writers.
+// Files are opened through the file service: only regular files are read.
 //
 // Rule: a reader never trusts a size it read from a file. Every count is
 // checked against what the file can hold before anything is allocated, and

@@ -3,17 +3,22 @@
 // written with a settable quality.
 //
 // Rule: libjpeg's fatal errors end in our error_exit, which jumps back to
-// the function that called the library; nothing is printed. Data that ends
-// before the picture is complete (libjpeg would invent grey rows for it)
-// counts as a fatal error too, so a cut-off file gives false.
-#include "image/atomic_file.h"
+// the function that called the library; nothing is printed. Every warning
+// about corrupt or missing data counts as a fatal error too (libjpeg would
+// invent grey rows for data that ends early), so a cut-off file gives false.
+// Arithmetic decoding has no such warning: it reads zeros past the end of a
+// scan's data. A scan of two or more blocks always leaves at least one
+// coded byte, so one without any is data that ended before it began.
+#include "utilities/file_system.h"
 #include "image/file_common.h"
 #include "image/image.h"
+#include "image/image_info.h"
 
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
@@ -39,10 +44,120 @@ void errorExit(j_common_ptr cinfo) {
 
 void emitMessage(j_common_ptr cinfo, int level) {
     if (level >= 0) return;  // trace messages
-    int code = cinfo->err->msg_code;
-    if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER) errorExit(cinfo);
-    cinfo->err->num_warnings++;
+    switch (cinfo->err->msg_code) {
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_BOGUS_PROGRESSION:
+    case JWRN_EXTRANEOUS_DATA:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_JPEG_EOF:
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+        errorExit(cinfo);
+        break;
+    default:  // an unknown colour transform or JFIF revision: not damage
+        cinfo->err->num_warnings++;
+    }
 }
+
+// The marker structure of a JPEG file, walked without decoding: false when
+// an arithmetic-coded scan of two or more blocks has no coded bytes at all.
+// Anything else that is wrong is left to libjpeg to find.
+class ScanCheck {
+public:
+    ScanCheck(const uint8_t *data, size_t size) : p(data), n(size) {}
+
+    bool arithmeticScansHaveData() {
+        if (n < 2 || p[0] != 0xFF || p[1] != 0xD8) return true;
+        size_t i = 2;
+        while (i + 1 < n) {
+            if (p[i] != 0xFF) return true;
+            while (i + 1 < n && p[i + 1] == 0xFF) i++;  // fill bytes
+            if (i + 1 >= n) return true;
+            const uint8_t marker = p[i + 1];
+            i += 2;
+            if (marker == 0xD9) return true;                                 // end of image
+            if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) continue;  // no length
+            if (i + 2 > n) return true;
+            const size_t length = get16be(i);
+            if (length < 2 || i + length > n) return true;
+            if (isFrame(marker)) readFrame(marker, i + 2, length - 2);
+            if (marker == 0xDA) {
+                const uint64_t blocks = scanBlocks(i + 2, length - 2);
+                i += length;
+                const size_t start = i;
+                i = endOfCodedData(i);
+                if (arithmetic && i == start && blocks >= 2) return false;
+                continue;
+            }
+            i += length;
+        }
+        return true;
+    }
+
+private:
+    struct Component {
+        int id, h, v;
+    };
+
+    size_t get16be(size_t at) const { return size_t(p[at]) << 8 | p[at + 1]; }
+    static bool isFrame(uint8_t m) { return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC; }
+
+    void readFrame(uint8_t marker, size_t at, size_t length) {
+        arithmetic = marker >= 0xC9;
+        if (length < 6) return;
+        height = get16be(at + 1);
+        width = get16be(at + 3);
+        const size_t count = p[at + 5];
+        components.clear();
+        for (size_t c = 0; c < count && 6 + 3 * c + 2 < length; c++) {
+            const uint8_t sampling = p[at + 6 + 3 * c + 1];
+            components.push_back({p[at + 6 + 3 * c], sampling >> 4, sampling & 15});
+        }
+    }
+
+    // Blocks the scan codes: two or more for an interleaved scan, else the
+    // blocks of its one component.
+    uint64_t scanBlocks(size_t at, size_t length) const {
+        if (length < 1) return 0;
+        const size_t count = p[at];
+        if (count != 1) return count;
+        if (length < 2) return 0;
+        int hMax = 1, vMax = 1;
+        for (const Component &c : components) {
+            hMax = c.h > hMax ? c.h : hMax;
+            vMax = c.v > vMax ? c.v : vMax;
+        }
+        for (const Component &c : components) {
+            if (c.id != p[at + 1] || c.h < 1 || c.v < 1) continue;
+            const uint64_t w = (uint64_t(width) * c.h + hMax - 1) / hMax, h = (uint64_t(height) * c.v + vMax - 1) / vMax;
+            return ((w + 7) / 8) * ((h + 7) / 8);
+        }
+        return 0;
+    }
+
+    // The offset of the marker that ends the coded data starting at `i`
+    // (stuffed zero bytes and restart markers belong to the data).
+    size_t endOfCodedData(size_t i) const {
+        while (i + 1 < n) {
+            if (p[i] == 0xFF && p[i + 1] != 0x00 && !(p[i + 1] >= 0xD0 && p[i + 1] <= 0xD7)) {
+                if (p[i + 1] == 0xFF) {  // fill before a marker
+                    i++;
+                    continue;
+                }
+                return i;
+            }
+            i++;
+        }
+        return n;
+    }
+
+    const uint8_t *p;
+    size_t n;
+    bool arithmetic = false;
+    unsigned width = 0, height = 0;
+    std::vector<Component> components;
+};
 
 void silentOutput(j_common_ptr) {}
 
@@ -57,13 +172,12 @@ struct ReadState {
     ErrorManager err;
     jpeg_decompress_struct cinfo;
     bool created = false;
-    std::FILE *file = nullptr;
+    std::vector<uint8_t> file;
     unsigned char *buffer = nullptr;
     ReadState() { std::memset(&cinfo, 0, sizeof(cinfo)); }
     ~ReadState() {
         if (created) jpeg_destroy_decompress(&cinfo);
         std::free(buffer);
-        if (file != nullptr) std::fclose(file);
     }
 };
 
@@ -77,7 +191,7 @@ bool readPicture(ReadState &s, bool useRGBA, bool allocMipMaps, Picture &picture
     jpeg_CreateDecompress(&s.cinfo, JPEG_LIB_VERSION, sizeof(s.cinfo));
     s.created = true;
     s.cinfo.mem->max_memory_to_use = kMaxLibraryMemory;
-    jpeg_stdio_src(&s.cinfo, s.file);
+    jpeg_mem_src(&s.cinfo, s.file.data(), static_cast<unsigned long>(s.file.size()));
     jpeg_read_header(&s.cinfo, TRUE);
     jpeg_calc_output_dimensions(&s.cinfo);
     if (!acceptableSize(s.cinfo.output_width, s.cinfo.output_height)) return false;
@@ -157,14 +271,58 @@ bool writePicture(WriteState &s, const unsigned char *pixels, int width, int hei
 
 }  // namespace
 
+namespace {
+
+struct HeaderState {
+    ErrorManager err;
+    jpeg_decompress_struct cinfo;
+    bool created = false;
+    std::FILE *file = nullptr;
+    HeaderState() { std::memset(&cinfo, 0, sizeof(cinfo)); }
+    ~HeaderState() {
+        if (created) jpeg_destroy_decompress(&cinfo);
+        if (file != nullptr) std::fclose(file);
+    }
+};
+
+bool readHeader(HeaderState &s, ImageFileInfo &info) {
+    if (setjmp(s.err.jump)) return false;
+    jpeg_CreateDecompress(&s.cinfo, JPEG_LIB_VERSION, sizeof(s.cinfo));
+    s.created = true;
+    jpeg_stdio_src(&s.cinfo, s.file);
+    jpeg_read_header(&s.cinfo, TRUE);
+    jpeg_calc_output_dimensions(&s.cinfo);
+    if (!acceptableSize(s.cinfo.output_width, s.cinfo.output_height)) return false;
+    const int components = s.cinfo.output_components;
+    info.format = components == 1 ? FORMAT_I8 : components == 3 ? FORMAT_RGB8 : components == 4 ? FORMAT_RGBA8
+                                                                                                : FORMAT_NONE;
+    info.width = int(s.cinfo.output_width);
+    info.height = int(s.cinfo.output_height);
+    info.depth = 1;
+    info.mipMapCount = 1;
+    return info.format != FORMAT_NONE;
+}
+
+}  // namespace
+
+bool readJPEGInfo(const char *filename, ImageFileInfo &info) {
+    HeaderState s;
+    setUpErrors(s.err);
+    s.cinfo.err = &s.err.pub;
+    s.file = files::openForReading(filename);
+    return s.file != nullptr && readHeader(s, info);
+}
+
 bool Image::loadJPEG(const char *filename, bool useRGBA, bool allocMipMaps) {
     clear();
     if (filename == nullptr) return false;
     ReadState s;
     setUpErrors(s.err);
     s.cinfo.err = &s.err.pub;
-    s.file = std::fopen(filename, "rb");
-    if (s.file == nullptr) return false;
+    // The whole file is read first: its scans are checked before anything
+    // is decoded, and libjpeg then decodes from memory.
+    if (!readWholeFile(filename, s.file) || s.file.empty()) return false;
+    if (!ScanCheck(s.file.data(), s.file.size()).arithmeticScansHaveData()) return false;
     Picture picture;
     if (!readPicture(s, useRGBA, allocMipMaps, picture)) return false;
     const FORMAT fmt = picture.components == 1 ? FORMAT_I8 : picture.components == 3 ? FORMAT_RGB8 : FORMAT_RGBA8;

@@ -91,7 +91,10 @@ bool Image::loadPCX(const char *filename, bool useRGBA, bool allocMipMaps) {
     unsigned planes = h[65];
     unsigned bytesPerLine = get16(h + 66);
     unsigned bits = bitsPerPlane * planes;
-    if (bits != 8 && bits != 24) return false;
+    // 8-bit pixels in one plane (palette) or three (red, green, blue);
+    // other plane layouts with the same total, such as 8 planes of 1 bit,
+    // are not these pixels.
+    if ((bits != 8 && bits != 24) || bitsPerPlane != 8) return false;
     if (xMax < xMin || yMax < yMin) return false;
     uint64_t w = uint64_t(xMax) - xMin + 1, ht = uint64_t(yMax) - yMin + 1;
     if (!acceptableSize(w, ht)) return false;

@@ -8,9 +8,10 @@
 // and everything it must release lives in a state record of its caller.
 // Colour is stored red first when useRGBA is true and blue first when it is
 // false, as every other reader does.
-#include "image/atomic_file.h"
+#include "utilities/file_system.h"
 #include "image/file_common.h"
 #include "image/image.h"
+#include "image/image_info.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -52,9 +53,10 @@ struct Picture {
     int channels = 0;
 };
 
-// Reads the picture of an opened, signature-checked file. False on any
-// libpng error or a picture the file cannot hold.
-bool readPicture(ReadState &s, long fileSize, bool useRGBA, bool allocMipMaps, Picture &picture) {
+// Reads the header of an opened, signature-checked file and sets up the
+// conversions to 8-bit pixels. False on any libpng error or a picture the
+// file cannot hold.
+bool readHeader(ReadState &s, long fileSize, bool useRGBA, Picture &picture) {
     if (setjmp(png_jmpbuf(s.png))) return false;
     png_init_io(s.png, s.file);
     png_set_chunk_malloc_max(s.png, kMaxChunkBytes);
@@ -91,6 +93,16 @@ bool readPicture(ReadState &s, long fileSize, bool useRGBA, bool allocMipMaps, P
     picture.width = w;
     picture.height = h;
     picture.channels = channels;
+    return true;
+}
+
+// Reads the picture of an opened, signature-checked file.
+bool readPicture(ReadState &s, long fileSize, bool useRGBA, bool allocMipMaps, Picture &picture) {
+    if (!readHeader(s, fileSize, useRGBA, picture)) return false;
+    if (setjmp(png_jmpbuf(s.png))) return false;
+    const png_uint_32 w = picture.width, h = picture.height;
+    const int channels = picture.channels;
+    const size_t rowBytes = size_t(w) * channels;
     // With allocMipMaps the buffer has room for the whole chain.
     uint64_t bufferBytes = 0;
     if (!computeMipMappedSize(int(w), int(h), 1, 0, allocMipMaps ? ALL_MIPMAPS : 1, kFormats[channels], bufferBytes))
@@ -127,22 +139,41 @@ bool writePicture(WriteState &s, const unsigned char *pixels, int width, int hei
     return true;
 }
 
-}  // namespace
-
-bool Image::loadPNG(const char *filename, bool useRGBA, bool allocMipMaps) {
-    clear();
+// Opens the file, checks the signature and creates libpng's structures;
+// the file's size in `fileSize`.
+bool openPNG(const char *filename, ReadState &s, long &fileSize) {
     if (filename == nullptr) return false;
-    ReadState s;
-    s.file = std::fopen(filename, "rb");
+    s.file = files::openForReading(filename);
     if (s.file == nullptr) return false;
-    long fileSize = streamSize(s.file);
+    fileSize = streamSize(s.file);
     png_byte signature[8];
     if (fileSize < 8 || std::fread(signature, 1, 8, s.file) != 8 || png_sig_cmp(signature, 0, 8) != 0) return false;
     s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, silentError, silentWarning);
     if (s.png == nullptr) return false;
     s.info = png_create_info_struct(s.png);
-    if (s.info == nullptr) return false;
+    return s.info != nullptr;
+}
 
+}  // namespace
+
+bool readPNGInfo(const char *filename, ImageFileInfo &info) {
+    ReadState s;
+    long fileSize = 0;
+    Picture picture;
+    if (!openPNG(filename, s, fileSize) || !readHeader(s, fileSize, true, picture)) return false;
+    info.width = int(picture.width);
+    info.height = int(picture.height);
+    info.depth = 1;
+    info.format = kFormats[picture.channels];
+    info.mipMapCount = 1;
+    return true;
+}
+
+bool Image::loadPNG(const char *filename, bool useRGBA, bool allocMipMaps) {
+    clear();
+    ReadState s;
+    long fileSize = 0;
+    if (!openPNG(filename, s, fileSize)) return false;
     Picture picture;
     if (!readPicture(s, fileSize, useRGBA, allocMipMaps, picture)) return false;
     loadFromMemory(s.buffer, int(picture.width), int(picture.height), kFormats[picture.channels], true, allocMipMaps);

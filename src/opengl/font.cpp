@@ -4,24 +4,27 @@
 #include "opengl/font.h"
 
 #include <cstring>
-#include <fstream>
+#include <cstdio>
 
 #include "framework/base_app.h"
 #include "opengl/opengl_app.h"
 #include "renderer/renderer.h"
+#include "utilities/file_system.h"
 
 static_assert(sizeof(FontChar) == 20, "a glyph record is five 32-bit floats");
 
 bool readFontFile(FontChar font[FONT_CHAR_COUNT], const char *fileName) {
-    std::ifstream file(fileName, std::ios::in | std::ios::binary);
-    if (!file) return false;
+    // Only a regular file is read, and opening it never waits.
+    std::FILE *file = files::openForReading(fileName);
+    if (file == nullptr) return false;
     char header[4];
-    file.read(header, sizeof(header));
+    const bool hasHeader = std::fread(header, 1, sizeof(header), file) == sizeof(header);
     char records[FONT_CHAR_COUNT * sizeof(FontChar)];
-    file.read(records, sizeof(records));
+    const size_t got = hasHeader ? std::fread(records, 1, sizeof(records), file) : 0;
+    std::fclose(file);
     // Only whole records are taken: a torn last record would leave half a
     // float in a glyph.
-    const size_t whole = (size_t) file.gcount() / sizeof(FontChar);
+    const size_t whole = got / sizeof(FontChar);
     std::memcpy(font, records, whole * sizeof(FontChar));
     return true;
 }

@@ -1,7 +1,10 @@
 #include "platform/desktop_folder.h"
 
+#include "utilities/file_system.h"
+
 #include <cstdlib>
-#include <fstream>
+#include <cstdio>
+#include <sstream>
 #include <sys/stat.h>
 
 namespace {
@@ -9,6 +12,18 @@ namespace {
 bool isFolder(const std::string &path) {
     struct stat st;
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The content of a regular file of at most 64 KB; empty otherwise.
+std::string readSmallFile(const std::string &path) {
+    std::string content;
+    std::FILE *file = files::openForReading(path.c_str());
+    if (file == nullptr) return content;
+    char buffer[4096];
+    size_t n;
+    while (content.size() < 65536 && (n = std::fread(buffer, 1, sizeof buffer, file)) > 0) content.append(buffer, n);
+    std::fclose(file);
+    return content;
 }
 
 std::string withoutTrailingSlash(std::string path) {
@@ -19,7 +34,8 @@ std::string withoutTrailingSlash(std::string path) {
 // The value of XDG_DESKTOP_DIR in user-dirs.dirs: a quoted path, absolute
 // or starting with $HOME. Empty when absent or malformed.
 std::string xdgDesktop(const std::string &home, const std::string &configHome) {
-    std::ifstream file(configHome + "/user-dirs.dirs", std::ios::binary);
+    // Only a regular file is read, and opening it never waits.
+    std::istringstream file(readSmallFile(configHome + "/user-dirs.dirs"));
     std::string line;
     const std::string key = "XDG_DESKTOP_DIR=";
     while (std::getline(file, line)) {

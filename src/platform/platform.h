@@ -120,6 +120,9 @@ public:
     virtual bool openSettingsForWriting() = 0;
     virtual void writeSetting(const char *name, int32_t value) = 0;
     virtual bool closeSettings() = 0;
+    // Why opening or closing the store for writing failed, in one line of
+    // text naming the store; empty when the store cannot say.
+    virtual std::string settingsFailure() { return std::string(); }
 
     // The current user's desktop folder, without a trailing slash.
     virtual std::string getDesktopFolder() = 0;

@@ -1,13 +1,16 @@
 #include "platform/settings_file.h"
 
+#include "utilities/file_system.h"
+
 #include <cerrno>
+#include <cstdio>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
+#include <filesystem>
 #include <strings.h>
 #include <sys/stat.h>
-#include <unistd.h>
+#include <system_error>
 #include <utility>
 
 namespace {
@@ -44,23 +47,19 @@ bool parseInt32(const std::string &text, int32_t &value) {
 bool makeFolders(const std::string &folder) {
     if (folder.empty()) return true;
     struct stat st;
-    if (stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    if (stat(folder.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return true;
+        errno = ENOTDIR;
+        return false;
+    }
     const size_t slash = folder.find_last_of('/');
     if (slash != std::string::npos && slash > 0 && !makeFolders(folder.substr(0, slash))) return false;
-    return mkdir(folder.c_str(), 0755) == 0 || errno == EEXIST;
-}
-
-bool writeAll(int fd, const std::string &data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += size_t(n);
-    }
-    return true;
+    // The standard library's call: the same line on every system (the
+    // folder gets the permissions the user's umask leaves).
+    std::error_code error;
+    if (std::filesystem::create_directory(folder, error) || !error) return true;
+    errno = error.default_error_condition().value();
+    return false;
 }
 
 }  // namespace
@@ -151,31 +150,27 @@ std::string SettingsFile::defaultPath() {
     return base + "/Tarvo/settings";
 }
 
-SettingsFile::LoadResult SettingsFile::load(std::string &content) const {
+SettingsFile::LoadResult SettingsFile::load(std::string &content) {
     content.clear();
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? LOAD_MISSING : LOAD_FAILED;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || size_t(st.st_size) > maxSize) {
-        ::close(fd);
+    // Only a regular file is read, and the open never waits: a FIFO at the
+    // path must not stop the program from starting.
+    std::FILE *file = files::openForReading(path.c_str());
+    if (file == nullptr) {
+        if (errno == ENOENT) return LOAD_MISSING;
+        lastError = errno;
         return LOAD_FAILED;
     }
     char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return LOAD_FAILED;
-        }
-        if (n == 0) break;
-        content.append(buffer, size_t(n));
-        if (content.size() > maxSize) {  // grew while being read
-            ::close(fd);
-            return LOAD_FAILED;
-        }
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        content.append(buffer, n);
+        if (content.size() > maxSize) break;
     }
-    ::close(fd);
+    const bool ok = !std::ferror(file) && content.size() <= maxSize;
+    lastError = std::ferror(file) ? EIO : EFBIG;
+    std::fclose(file);
+    if (!ok) return LOAD_FAILED;
+    lastError = 0;
     return LOAD_OK;
 }
 
@@ -190,10 +185,14 @@ bool SettingsFile::read(void (*visit)(const char *name, int32_t value, void *use
 
 bool SettingsFile::openForWriting() {
     writing = false;
+    lastError = 0;
     std::string content;
     if (load(content) == LOAD_FAILED) return false;
     const size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos && !makeFolders(path.substr(0, slash))) return false;
+    if (slash != std::string::npos && !makeFolders(path.substr(0, slash))) {
+        lastError = errno;
+        return false;
+    }
     pending.parse(content);
     writing = true;
     return true;
@@ -206,23 +205,19 @@ void SettingsFile::write(const char *name, int32_t value) {
 bool SettingsFile::close() {
     if (!writing) return false;
     writing = false;
+    // A settings file that is a symbolic link (a dotfile kept elsewhere) is
+    // written through to the file it points to; the link stays.
+    const std::string target = files::resolveLinks(path.c_str());
+    AtomicFile out;
+    const std::string text = pending.text();
+    if (out.open(target.c_str()) == nullptr || !out.write(text.data(), text.size()) || !out.commit()) {
+        lastError = out.error();
+        return false;
+    }
+    return true;
+}
 
-    const size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
-    std::string temporary = folder + "/.settings.XXXXXX";
-    std::vector<char> name(temporary.begin(), temporary.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());
-    if (fd < 0) return false;
-    temporary = name.data();
-
-    struct stat st;
-    const mode_t mode = stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    // A mode that cannot be set is not worth losing the values over.
-    (void)fchmod(fd, mode);
-    bool ok = writeAll(fd, pending.text()) && fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok) ok = rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) unlink(temporary.c_str());
-    return ok;
+std::string SettingsFile::failure() const {
+    if (lastError == 0) return "";
+    return path + ": " + files::describeError(lastError);
 }

@@ -37,7 +37,9 @@ private:
 };
 
 // The store in a file, written atomically (temporary file in the same
-// folder, then rename).
+// folder, then rename). A path that is a symbolic link is written through
+// to the link's target; anything at the path but a regular file is neither
+// read nor written.
 class SettingsFile {
 public:
     explicit SettingsFile(std::string path);
@@ -59,12 +61,16 @@ public:
     bool close();
 
     const std::string &getPath() const { return path; }
+    // Why the last read, open or close failed ("PATH: reason"); empty when
+    // nothing failed.
+    std::string failure() const;
 
 private:
     enum LoadResult { LOAD_OK, LOAD_MISSING, LOAD_FAILED };
-    LoadResult load(std::string &content) const;
+    LoadResult load(std::string &content);
 
     std::string path;
     SettingsText pending;
     bool writing = false;
+    int lastError = 0;
 };

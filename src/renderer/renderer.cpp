@@ -5,12 +5,13 @@
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <cstdio>
 #include <string>
 
 #include "image/image.h"
 #include "renderer/shader_file.h"
 #include "utilities/error_log.h"
+#include "utilities/file_system.h"
 
 // Shader files above this size are refused rather than read whole.
 static const long long maxShaderFileSize = 16ll * 1024 * 1024;
@@ -266,26 +267,27 @@ TextureID Renderer::addTexture(Image3D *image, unsigned int flags) {
 }
 
 ShaderID Renderer::addShader(const char *fileName, const char *header) {
-    std::ifstream file(fileName, std::ios::in | std::ios::binary);
-    if (!file) {
+    // Only a regular file is read, and opening it never waits.
+    std::FILE *file = files::openForReading(fileName);
+    if (file == nullptr) {
         addLoadError(fileName);
         return SHADER_NONE;
     }
-    file.seekg(0, std::ios::end);
-    const long long size = (long long) file.tellg();
-    file.seekg(0, std::ios::beg);
-    if (size < 0 || size > maxShaderFileSize) {
+    long long size = -1;
+    if (fseeko(file, 0, SEEK_END) == 0) size = (long long) ftello(file);
+    if (size < 0 || size > maxShaderFileSize || fseeko(file, 0, SEEK_SET) != 0) {
+        std::fclose(file);
         addLoadError(fileName);
         return SHADER_NONE;
     }
     char *buffer = static_cast<char *>(std::malloc((size_t) size + 1));
     if (buffer == nullptr) {
+        std::fclose(file);
         addLoadError(fileName);
         return SHADER_NONE;
     }
-    file.read(buffer, size);
-    const size_t got = (size_t) file.gcount();
-    file.close();
+    const size_t got = std::fread(buffer, 1, (size_t) size, file);
+    std::fclose(file);
     buffer[got] = '\0';
 
     ShaderFileStages stages;

@@ -18,6 +18,21 @@ for args in "--frames" "--frames 0" "--frames -3" "--frames 12x" "--bogus"; do
   status=$?
   [ "$status" -eq 2 ] || fail "'$args' gave status $status, not 2"
 done
+# A screenshot that could never be saved is refused before anything opens,
+# with the reason.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+while IFS='|' read -r name reason; do
+  err=$(env -u DISPLAY timeout 10 "$demo" --frames 1 --screenshot "$name" 2>&1 >/dev/null)
+  status=$?
+  [ "$status" -eq 2 ] || fail "--screenshot '$name' gave status $status, not 2"
+  echo "$err" | grep -q "$reason" || fail "--screenshot '$name' did not say '$reason': $err"
+done <<NAMES
+$scratch/shot.jpg|must end in .png
+$scratch/shot|must end in .png
+$scratch/no/such/folder/shot.png|No such file or directory
+NAMES
+[ -z "$(ls -A "$scratch")" ] || fail "the checks left files behind: $(ls -A "$scratch")"
 "$demo" --help | grep -q -- '--frames' || fail "--help does not list --frames"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$1/CMakeCache.txt")
 [ "$("$demo" --version)" = "tarvo-demo $version" ] || fail "--version does not print 'tarvo-demo $version'"

@@ -11,55 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/demo_recording.h"
-#include "framework/key_codes.h"
-#include "gui_fixture.h"
-
-namespace {
-
-
-DemoFrame frameNumber(int i) {
-    float f = static_cast<float>(i);
-    return DemoFrame{f, -2 * f, f + 0.5f, f / 100, -f / 50, f / 25};
-}
-
-std::string recordingOf(int frames, int extraBytes = 0) {
-    std::string bytes;
-    for (int i = 0; i < frames; i++) {
-        unsigned char raw[DEMO_FRAME_SIZE];
-        encodeDemoFrame(frameNumber(i), raw);
-        bytes.append(reinterpret_cast<const char *>(raw), DEMO_FRAME_SIZE);
-    }
-    bytes.append(size_t(extraBytes), 'x');
-    return bytes;
-}
-
-int count(const std::string &text, const std::string &what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
-    return n;
-}
-
-}  // namespace
-
-class DemoTest : public GuiTest {
-protected:
-    void SetUp() override {
-        GuiTest::SetUp();
-        press(KEY_TAB);
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; i++) a->controls();
-    }
-    void expectCamera(const DemoFrame &f) {
-        EXPECT_EQ(a->position.x, f.x);
-        EXPECT_EQ(a->position.y, f.y);
-        EXPECT_EQ(a->position.z, f.z);
-        EXPECT_EQ(a->wx, f.wx);
-        EXPECT_EQ(a->wy, f.wy);
-        EXPECT_EQ(a->wz, f.wz);
-    }
-};
+#include "demo_test.h"
 
 TEST(DemoFrameBytes, LittleEndianFloatsInFieldOrder) {
     unsigned char raw[DEMO_FRAME_SIZE];
@@ -246,12 +198,27 @@ TEST_F(DemoTest, DemoCommandReplies) {
     EXPECT_FALSE(a->playing);
 }
 
-TEST_F(DemoTest, FileNameKeepsALeadingBlank) {
-    command("demorec  lead.dem");
+TEST_F(DemoTest, FileNamesLoseTheBlanksBeforeThem) {
+    writeFile("flight.dem", recordingOf(2));
+    command("demorec  \t lead.dem");
     EXPECT_EQ(lastLine(), "Demo recording initialized");
     a->stopRecording();
-    EXPECT_EQ(access(" lead.dem", F_OK), 0);
-    EXPECT_NE(access("lead.dem", F_OK), 0);
+    EXPECT_EQ(access("lead.dem", F_OK), 0);
+    EXPECT_NE(access(" lead.dem", F_OK), 0);
+    command("demoplay   flight.dem");
+    EXPECT_EQ(lastLine(), "Demo play initialized");
+    command("demostop");
+    command("demorec   ");
+    EXPECT_EQ(lastLine(), "No filename specified");
+}
+
+TEST_F(DemoTest, RecordingOverAFileSaysItReplacedIt) {
+    writeFile("old.dem", recordingOf(5));
+    command("demorec old.dem");
+    EXPECT_EQ(lastLine(), "Demo recording initialized, replacing the existing file");
+    frames(1);
+    command("demostop");
+    EXPECT_EQ(readFile("old.dem").size(), 24u);
 }
 
 TEST_F(DemoTest, EveryRecordedFrameIsOnDiskAtOnce) {

@@ -120,3 +120,17 @@ TEST_F(ScreenshotTest, TheLastFrameOfALimitedRunIsSaved) {
     EXPECT_EQ(a->captures, 1);
     lastFrameScreenshot = nullptr;
 }
+
+TEST_F(ScreenshotTest, ALastFrameThatCannotBeSavedIsToldAndMarked) {
+    const std::string file = folder + "/missing/last.png";
+    lastFrameScreenshot = file.c_str();
+    lastFrameScreenshotFailed = false;
+    frameLimit = 1;
+    testing::internal::CaptureStderr();
+    a->drawGUI();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Could not save the screenshot " + file + ": No such file or directory\n");
+    EXPECT_TRUE(lastFrameScreenshotFailed);
+    lastFrameScreenshot = nullptr;
+    lastFrameScreenshotFailed = false;
+}

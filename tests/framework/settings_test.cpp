@@ -129,12 +129,14 @@ TEST_F(SettingsTest, WrongTypedAndUnknownValues) {
     EXPECT_EQ(settingsList.getInt("colour", 0), 3);
 }
 
-TEST_F(SettingsTest, StoreThatCannotBeOpenedForWritingLosesTheRunSilently) {
+TEST_F(SettingsTest, StoreThatCannotBeOpenedForWritingLosesTheRunWithOneLine) {
     storeDefaults();
     sp.openForWritingSucceeds = false;
     loadSettings();
     mouseSpeed = 8;
+    testing::internal::CaptureStderr();
     saveSettings();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not save the settings: settings store: read-only\n");
     EXPECT_FALSE(settingsList.write());
     EXPECT_EQ(sp.settingsCommits, 0);
     EXPECT_EQ(stored("MouseSpeed"), 5);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "utilities/vector_math.h"
+#include "support/batch_indices.h"
 
 namespace {
 
@@ -20,19 +21,7 @@ void fill(Batch &batch, const std::vector<float> &vertexFloats, unsigned int flo
     batch.vertices = new unsigned char[vertexFloats.size() * 4];
     if (!vertexFloats.empty()) std::memcpy(batch.vertices, vertexFloats.data(), vertexFloats.size() * 4);
     for (const AttributeFormat &f : attributes) batch.formats.add(f);
-    batch.nIndices = uint32_t(indexList.size());
-    batch.indexSize = indexSize;
-    if (!indexList.empty()) {
-        batch.indices = new unsigned char[indexList.size() * indexSize];
-        for (size_t i = 0; i < indexList.size(); i++) {
-            if (indexSize == 2) {
-                const uint16_t v = uint16_t(indexList[i]);
-                std::memcpy(batch.indices + 2 * i, &v, 2);
-            } else {
-                std::memcpy(batch.indices + 4 * i, &indexList[i], 4);
-            }
-        }
-    }
+    setBatchIndices(batch, indexList, indexSize);
 }
 
 const AttributeFormat kPosition = {ATTRIB_VERTEX, ATTRIB_FLOAT, 3, 0, 0};

@@ -1,4 +1,5 @@
 #include "geometry/batch_triangles.h"
+#include "support/batch_indices.h"
 
 #include <gtest/gtest.h>
 
@@ -13,17 +14,7 @@ void fill(Batch &batch, const std::vector<float> &floats, const std::vector<uint
     batch.nVertices = uint32_t(floats.size() / 5);
     batch.vertices = new unsigned char[floats.size() * 4];
     std::memcpy(batch.vertices, floats.data(), floats.size() * 4);
-    batch.indexSize = indexSize;
-    batch.nIndices = uint32_t(indexList.size());
-    batch.indices = new unsigned char[indexList.size() * indexSize];
-    for (size_t i = 0; i < indexList.size(); i++) {
-        if (indexSize == 2) {
-            const uint16_t v = uint16_t(indexList[i]);
-            std::memcpy(batch.indices + 2 * i, &v, 2);
-        } else {
-            std::memcpy(batch.indices + 4 * i, &indexList[i], 4);
-        }
-    }
+    setBatchIndices(batch, indexList, indexSize);
 }
 
 // A wall in z = 0 facing +z made of vertices 0, 1, 2; vertex 3 sits at z = 50.

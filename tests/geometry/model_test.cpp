@@ -204,36 +204,45 @@ TEST_F(ModelFile, LyingFilesAreReadAsFarAsTheyHold) {
         const char *name;
         Bytes bytes;
         unsigned int batches;
+        // The damage reported: cut short, unusable batches, bytes left over.
+        bool cut;
+        unsigned int unusable;
+        uint64_t leftOver;
     };
     const Case cases[] = {
-        {"empty file", {}, 0},
-        {"no batch count", FileBuilder().u32(1).bytes, 0},
-        {"no batches", FileBuilder().header(0).bytes, 0},
-        {"any first value", FileBuilder().header(1, 0xDEADBEEF).good().bytes, 1},
-        {"more batches counted than present", FileBuilder().header(1000).good().good().bytes, 2},
-        {"fewer batches counted than present", FileBuilder().header(1).good().good().bytes, 1},
-        {"batch without indices", FileBuilder().header(1).record(2, 0, 12, 0, PRIM_TRIANGLES, {kPos}).fill(24).bytes, 1},
+        {"empty file", {}, 0, true, 0, 0},
+        {"no batch count", FileBuilder().u32(1).bytes, 0, true, 0, 0},
+        {"no batches", FileBuilder().header(0).bytes, 0, false, 0, 0},
+        {"any first value", FileBuilder().header(1, 0xDEADBEEF).good().bytes, 1, false, 0, 0},
+        {"more batches counted than present", FileBuilder().header(1000).good().good().bytes, 2, true, 0, 0},
+        {"fewer batches counted than present", FileBuilder().header(1).good().good().bytes, 1, false, 0, 86},
+        {"batch without indices", FileBuilder().header(1).record(2, 0, 12, 0, PRIM_TRIANGLES, {kPos}).fill(24).bytes, 1, false, 0, 0},
         {"attribute reaching past the vertex",
          FileBuilder().header(3).good().record(3, 0, 12, 2, 0, {{ATTRIB_VERTEX, ATTRIB_FLOAT, 3, 4, 0}}).fill(36).good().bytes,
-         2},
+         2, false, 1, 0},
         {"attribute size wrapping 32 bits",
          FileBuilder().header(3).good().record(1, 0, 12, 2, 0, {{ATTRIB_VERTEX, ATTRIB_FLOAT, 0x40000000, 4, 0}}).fill(12).good().bytes,
-         2},
-        {"8-bit indices", FileBuilder().header(3).good().record(3, 3, 12, 1, 0, {kPos}).fill(36 + 3).good().bytes, 2},
-        {"zero-byte indices", FileBuilder().header(3).good().record(3, 5, 12, 0, 0, {kPos}).fill(36).good().bytes, 2},
-        {"vertex count past the end", FileBuilder().header(2).good().record(0x10000000, 0, 12, 2, 0, {kPos}).fill(100).bytes, 1},
-        {"vertices without bytes", FileBuilder().header(2).good().record(0xFFFFFFFF, 0, 0, 2, 0, {}).fill(100).bytes, 1},
-        {"vertex bytes wrapping 32 bits", FileBuilder().header(1).record(0x10000, 0, 0x10000, 2, 0, {}).fill(64).bytes, 0},
+         2, false, 1, 0},
+        {"8-bit indices", FileBuilder().header(3).good().record(3, 3, 12, 1, 0, {kPos}).fill(36 + 3).good().bytes, 2, false, 1, 0},
+        {"zero-byte indices", FileBuilder().header(3).good().record(3, 5, 12, 0, 0, {kPos}).fill(36).good().bytes, 2, false, 1, 0},
+        {"vertex count past the end", FileBuilder().header(2).good().record(0x10000000, 0, 12, 2, 0, {kPos}).fill(100).bytes, 1, true, 0, 0},
+        {"vertices without bytes", FileBuilder().header(2).good().record(0xFFFFFFFF, 0, 0, 2, 0, {}).fill(100).bytes, 1, true, 0, 0},
+        {"vertex bytes wrapping 32 bits", FileBuilder().header(1).record(0x10000, 0, 0x10000, 2, 0, {}).fill(64).bytes, 0, true, 0, 0},
         {"attribute count past the end",
-         FileBuilder().header(2).good().u32(1).u32(0).u32(12).u32(2).u32(0).u32(0x0FFFFFFF).fill(40).bytes, 1},
-        {"index count past the end", FileBuilder().header(2).good().record(1, 0x40000000, 12, 4, 0, {kPos}).fill(12 + 64).bytes, 1},
+         FileBuilder().header(2).good().u32(1).u32(0).u32(12).u32(2).u32(0).u32(0x0FFFFFFF).fill(40).bytes, 1, true, 0, 0},
+        {"index count past the end", FileBuilder().header(2).good().record(1, 0x40000000, 12, 4, 0, {kPos}).fill(12 + 64).bytes, 1, true, 0, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const std::string p = write("lying.kgeo", c.bytes);
         Model model;
-        EXPECT_TRUE(model.loadFromFile(p.c_str()));
+        ModelFileDamage damage;
+        EXPECT_TRUE(model.loadFromFile(p.c_str(), &damage));
         ASSERT_EQ(model.getBatchCount(), c.batches);
+        EXPECT_EQ(damage.cutShort, c.cut);
+        EXPECT_EQ(damage.unusableBatches, c.unusable);
+        EXPECT_EQ(damage.bytesAfterLastBatch, c.leftOver);
+        EXPECT_EQ(damage.any(), c.cut || c.unusable > 0 || c.leftOver > 0);
         for (unsigned int i = 0; i < model.getBatchCount(); i++) {
             EXPECT_TRUE(Model::isStorable(*model.getBatch(i)));
         }

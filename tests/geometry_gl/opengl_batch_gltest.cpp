@@ -5,6 +5,7 @@
 
 #include "geometry_gl/opengl_batch.h"
 #include "geometry_gl/opengl_model.h"
+#include "support/batch_indices.h"
 
 namespace {
 
@@ -29,19 +30,7 @@ void fill(OpenGLBatch &batch, const std::vector<Vertex> &vertexList, const std::
     batch.formats.add({ATTRIB_COLOR, ATTRIB_UBYTE, 4, 12, 0});
     batch.formats.add({ATTRIB_TEXCOORD, ATTRIB_FLOAT, 2, 16, 1});
     batch.primitiveType = primitive;
-    batch.indexSize = indexSize;
-    batch.nIndices = uint32_t(indexList.size());
-    if (!indexList.empty()) {
-        batch.indices = new unsigned char[indexList.size() * indexSize];
-        for (size_t i = 0; i < indexList.size(); i++) {
-            if (indexSize == 2) {
-                const uint16_t v = uint16_t(indexList[i]);
-                std::memcpy(batch.indices + 2 * i, &v, 2);
-            } else {
-                std::memcpy(batch.indices + 4 * i, &indexList[i], 4);
-            }
-        }
-    }
+    setBatchIndices(batch, indexList, indexSize);
 }
 
 // A red-to-blue quad over the left half and a green triangle at the top right.

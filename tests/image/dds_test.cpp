@@ -186,7 +186,7 @@ TEST_F(DdsFiles, SaveReplacesAnOldFileWhole) {
     EXPECT_EQ(entries, 1u);
 }
 
-TEST_F(DdsFiles, BadHeadersAreRefusedShortFilesZeroFilled) {
+TEST_F(DdsFiles, BadHeadersAndCutLevel0AreRefusedMissingLaterLevelsZeroFilled) {
     const Bytes good = ddsFile(16, 16, 5, "DXT1", 0, 0, 128 + 32 + 8 + 8 + 8);  // 16 + 4 + 1 + 1 + 1 blocks
     auto with = [&](size_t offset, uint32_t value) {
         Bytes f = good;
@@ -205,8 +205,10 @@ TEST_F(DdsFiles, BadHeadersAreRefusedShortFilesZeroFilled) {
         {"level count far too large", with(28, 0xffffffffu), false},
         {"size far beyond the file", with(16, 65536), false},
         {"size that overflows", with(12, 0x7fffffff), false},
-        {"header only", Bytes(good.begin(), good.begin() + 128), true},
-        {"half the data", Bytes(good.begin(), good.begin() + 128 + 92), true},
+        {"header only", Bytes(good.begin(), good.begin() + 128), false},
+        {"cut inside level 0", Bytes(good.begin(), good.begin() + 128 + 92), false},
+        {"level 0 one byte short", Bytes(good.begin(), good.begin() + 128 + 127), false},
+        {"level 0 whole, later levels cut", Bytes(good.begin(), good.begin() + 128 + 128 + 12), true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -228,7 +230,7 @@ TEST_F(DdsFiles, BadHeadersAreRefusedShortFilesZeroFilled) {
 }
 
 TEST_F(DdsFiles, FileAndMemoryReadersAgree) {
-    Bytes file = ddsFile(8, 8, 4, nullptr, 32, 0, 200);  // short: 340 bytes of chain promised
+    Bytes file = ddsFile(8, 8, 4, nullptr, 32, 0, 300);  // 340 bytes of chain promised, level 0 whole
     writeFileBytes(path("short.dds"), file);
     Image fromFile, fromMemory;
     ASSERT_TRUE(fromFile.loadDDS(path("short.dds").c_str(), true, true));
@@ -238,7 +240,7 @@ TEST_F(DdsFiles, FileAndMemoryReadersAgree) {
     EXPECT_EQ(Bytes(fromFile.getPixels(), fromFile.getPixels() + size), Bytes(fromMemory.getPixels(), fromMemory.getPixels() + size));
 
     Image3D volumeFile, volumeMemory;
-    Bytes volume = ddsFile(4, 4, 0, nullptr, 8, 0, 20, 2);
+    Bytes volume = ddsFile(4, 4, 2, nullptr, 8, 0, 36, 2);  // level 0 whole, level 1 cut
     writeFileBytes(path("v.dds"), volume);
     ASSERT_TRUE(volumeFile.loadDDS(path("v.dds").c_str(), true));
     ASSERT_TRUE(volumeMemory.loadDDSFromMemory(volume.data(), volume.size(), true));
@@ -284,12 +286,11 @@ TEST_F(DdsFiles, VolumeFormatsAndLevels) {
         {32, FORMAT_RGBA8, {1, 2, 3, 4, 5, 6, 7, 8}, {3, 2, 1, 4, 7, 6, 5, 8}},
         // Any other count reads 4-byte pixels, exchanged 4 bytes at a time.
         {48, FORMAT_RGBA8, {1, 2, 3, 4, 5, 6, 7, 8}, {3, 2, 1, 4, 7, 6, 5, 8}},
-        {16, FORMAT_RGBA8, {1, 2, 3, 4}, {1, 2, 3, 4}},
+        {16, FORMAT_RGBA8, {1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3, 4, 5, 6, 7, 8}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.bits);
         Bytes file = ddsFile(2, 1, 0, nullptr, c.bits, 0, 0, 1);
-        file[0] = 'X';  // the volume reader does not look at the magic
         file.insert(file.end(), c.file0.begin(), c.file0.end());
         Image3D volume;
         ASSERT_TRUE(volume.loadDDSFromMemory(file.data(), file.size(), true));
@@ -315,7 +316,7 @@ TEST_F(DdsFiles, VolumeFormatsAndLevels) {
 }
 
 TEST_F(DdsFiles, VolumeBadHeaders) {
-    const Bytes good = ddsFile(4, 4, 0, nullptr, 8, 0, 32, 2);
+    const Bytes good = ddsFile(4, 4, 3, nullptr, 8, 0, 32 + 4 + 1, 2);  // levels 4x4x2, 2x2x1, 1x1x1
     auto with = [&](size_t offset, uint32_t value) {
         Bytes f = good;
         setField(f, offset, value);
@@ -329,17 +330,20 @@ TEST_F(DdsFiles, VolumeBadHeaders) {
         {"more levels than the chain", with(28, 4), false},
         {"size far beyond the file", with(24, 1u << 20), false},
         {"size that overflows", with(24, 0x7fffffff), false},
-        {"short data zero-filled", Bytes(good.begin(), good.begin() + 140), true},
+        {"wrong magic", with(0, 0x20534444 ^ 0x100), false},
+        {"header only", Bytes(good.begin(), good.begin() + 128), false},
+        {"level 0 cut short", Bytes(good.begin(), good.begin() + 140), false},
+        {"later levels cut, zero-filled", Bytes(good.begin(), good.begin() + 128 + 34), true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         Image3D volume;
         ASSERT_EQ(volume.loadDDSFromMemory(c.file.data(), c.file.size(), true), c.loads);
         if (c.loads) {
-            Bytes got(volume.getPixels(), volume.getPixels() + 32);
+            Bytes got(volume.getPixels(), volume.getPixels() + 37);
             const size_t held = c.file.size() - 128;
             EXPECT_EQ(Bytes(got.begin(), got.begin() + held), Bytes(c.file.begin() + 128, c.file.end()));
-            EXPECT_EQ(Bytes(got.begin() + held, got.end()), Bytes(32 - held, 0));
+            EXPECT_EQ(Bytes(got.begin() + held, got.end()), Bytes(37 - held, 0));
         } else {
             EXPECT_EQ(volume.getPixels(), nullptr);
         }

@@ -2,7 +2,10 @@
 // processing options, exit codes and messages.
 #include "file_test_support.h"
 
+#include <png.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 using namespace filetest;
 
@@ -35,7 +38,61 @@ protected:
         return "'" + path(name) + "'";
     }
     std::string q(const std::string &name) { return "'" + path(name) + "'"; }
+    // Runs imgconv and gives its peak resident memory in kilobytes.
+    long peakKilobytes(const std::string &arguments, Result &result) {
+        std::string command = "exec " + std::string(TARVO_BUILD_DIR) + "/bin/imgconv " + arguments + " > '" +
+                              path("stdout") + "' 2> '" + path("stderr") + "'";
+        pid_t child = fork();
+        if (child == 0) {
+            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        struct rusage usage = {};
+        wait4(child, &status, 0, &usage);
+        result = Result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, text("stdout"), text("stderr")};
+        return usage.ru_maxrss;
+    }
+    // A file of `size` bytes that starts with `head`; the rest is a hole.
+    void sparseFile(const std::string &name, const Bytes &head, uint64_t size) {
+        writeFile(path(name), head);
+        ASSERT_EQ(truncate(path(name).c_str(), off_t(size)), 0);
+    }
 };
+
+// Whether this build runs under AddressSanitizer, whose shadow memory a
+// limit on the address space would not leave room for.
+#if defined(__SANITIZE_ADDRESS__)
+const bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+const bool kSanitized = true;
+#else
+const bool kSanitized = false;
+#endif
+#else
+const bool kSanitized = false;
+#endif
+
+// A valid 16384 x 16384 one-bit palette PNG: about 35 KB of file for 768 MB
+// of decoded colour.
+void writeHugePalettePng(const std::string &file) {
+    std::FILE *f = std::fopen(file.c_str(), "wb");
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    png_set_compression_level(png, 1);
+    png_set_IHDR(png, info, 16384, 16384, 1, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[2] = {{0, 0, 0}, {255, 255, 255}};
+    png_set_PLTE(png, info, palette, 2);
+    png_write_info(png, info);
+    std::vector<png_byte> row(16384 / 8, 0);
+    for (int y = 0; y < 16384; y++) png_write_row(png, row.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+}
 
 TEST_F(ImgconvTest, InfoPrintsOneJsonLine) {
     std::string in = picture("a.png", 100, 90);
@@ -155,6 +212,107 @@ TEST_F(ImgconvTest, ReadAndWriteFailuresExitWithOne) {
         EXPECT_EQ(r.out, "");
     }
     EXPECT_FALSE(exists(path("o.jpg")));
+}
+
+TEST_F(ImgconvTest, InfoReadsTheHeaderAlone) {
+    // Every file says 16384 x 16384: decoding any of them would take from
+    // 268 MB to 1 GB. The pixel data is a hole in a sparse file, or a
+    // highly compressed PNG, so only a reader that decodes pays for it.
+    const uint32_t side = 16384;
+    writeHugePalettePng(path("huge.png"));
+
+    Bytes dds(128, 0);
+    std::memcpy(dds.data(), "DDS ", 4);
+    put32(dds, 12, side), put32(dds, 16, side), put32(dds, 88, 32);
+    sparseFile("huge.dds", dds, 128 + uint64_t(side) * side * 4);
+
+    Bytes tga(18, 0);
+    tga[2] = 2, put16(tga, 12, side), put16(tga, 14, side), tga[16] = 24;
+    sparseFile("huge.tga", tga, 18 + uint64_t(side) * side * 3);
+
+    Bytes bmp(54, 0);
+    bmp[0] = 'B', bmp[1] = 'M', put32(bmp, 18, side), put32(bmp, 22, side), put16(bmp, 26, 1), put16(bmp, 28, 32);
+    sparseFile("huge.bmp", bmp, 54 + uint64_t(side) * side * 4);
+
+    Bytes pcx(128, 0);
+    pcx[0] = 10, pcx[3] = 8, put16(pcx, 8, side - 1), put16(pcx, 10, side - 1), pcx[65] = 3;
+    sparseFile("huge.pcx", pcx, 128 + uint64_t(side) * 3 * side / 32);
+
+    Image small;
+    makeImage(small, 16, 16, FORMAT_I8, pattern(16, 16, 1));
+    ASSERT_TRUE(small.saveJPEG(path("small.jpg").c_str(), true, 75));
+    Bytes jpeg = readFile(path("small.jpg"));
+    for (size_t i = 0; i + 8 < jpeg.size(); i++) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+            jpeg[i + 5] = jpeg[i + 7] = 0x40, jpeg[i + 6] = jpeg[i + 8] = 0;
+            break;
+        }
+    }
+    writeFile(path("huge.jpg"), jpeg);
+
+    const struct {
+        const char *file, *format;
+    } cases[] = {
+        {"huge.png", "FORMAT_RGB8"}, {"huge.dds", "FORMAT_RGBA8"}, {"huge.tga", "FORMAT_RGB8"},
+        {"huge.bmp", "FORMAT_RGBA8"}, {"huge.pcx", "FORMAT_RGB8"}, {"huge.jpg", "FORMAT_I8"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        Result r;
+        const long kilobytes = peakKilobytes("--info " + q(c.file), r);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, std::string("{\"width\":16384,\"height\":16384,\"depth\":1,\"format\":\"") + c.format +
+                             "\",\"mipmaps\":1}\n");
+        EXPECT_LT(kilobytes, 100 * 1024);
+    }
+
+    // A header the reader refuses is refused here too, with the reason.
+    Bytes cut(128 + 100, 0);  // an 8 x 8 level 0 of 32-bit pixels needs 256 bytes
+    std::memcpy(cut.data(), "DDS ", 4);
+    put32(cut, 12, 8), put32(cut, 16, 8), put32(cut, 88, 32);
+    writeFile(path("cut.dds"), cut);
+    Result r = run("--info " + q("cut.dds"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "imgconv: cannot read " + path("cut.dds") + ": not a valid or supported .dds file\n");
+}
+
+TEST_F(ImgconvTest, ResizeKeepsToThePictureLimitAndTellsMemoryFailures) {
+    std::string in = picture("a.png", 4, 4);
+    for (const char *size : {"65536 65536", "16385 16384", "65536 4097"}) {
+        SCOPED_TRACE(size);
+        Result r = run(std::string("--resize ") + size + " " + in + " " + q("o.png"));
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("pixels a picture may have"), std::string::npos) << r.err;
+    }
+    if (kSanitized) GTEST_SKIP() << "an address-space limit leaves no room for the sanitizer";
+    // 16384 x 16384 is allowed, but 768 MB do not fit in 256 MB.
+    std::string command = "ulimit -v 262144; exec " + std::string(TARVO_BUILD_DIR) + "/bin/imgconv --resize 16384 16384 " +
+                          in + " " + q("o.png") + " 2> " + q("err");
+    const int raw = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
+    EXPECT_EQ(text("err"), "imgconv: cannot convert " + path("a.png") + ": not enough memory for a 16384 x 16384 picture\n");
+    EXPECT_FALSE(exists(path("o.png")));
+}
+
+TEST_F(ImgconvTest, WriteErrorsNameTheirReason) {
+    // A file size limit makes the write fail as a full disk would.
+    // Noise, so that every format's file is larger than the limit.
+    Bytes noise(128 * 128 * 3);
+    uint32_t state = 12345;
+    for (uint8_t &b : noise) b = uint8_t((state = state * 1103515245u + 12345u) >> 24);
+    Image source;
+    makeImage(source, 128, 128, FORMAT_RGB8, noise);
+    ASSERT_TRUE(source.saveImage(path("noise.png").c_str(), true, 75));
+    const std::string in = q("noise.png");
+    for (const char *out : {"o.tga", "o.png", "o.jpg", "o.dds"}) {
+        SCOPED_TRACE(out);
+        std::string command = "trap '' XFSZ; ulimit -f 2; exec " + std::string(TARVO_BUILD_DIR) + "/bin/imgconv " +
+                              in + " " + q(out) + " 2> " + q("err");
+        const int raw = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
+        EXPECT_EQ(text("err"), "imgconv: cannot write " + path(out) + ": File too large\n");
+        EXPECT_FALSE(exists(path(out)));
+    }
 }
 
 TEST_F(ImgconvTest, UsageErrorsExitWithTwo) {

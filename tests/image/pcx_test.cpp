@@ -109,6 +109,10 @@ TEST_F(PcxTest, PaddedLinesAndMinimumCorner) {
 TEST_F(PcxTest, RefusesBadFiles) {
     PcxHeader fourBit;
     fourBit.bitsPerPlane = 4;
+    PcxHeader onePlaneBits;  // eight planes of one bit: 8 bits in total, but not 8-bit pixels
+    onePlaneBits.bitsPerPlane = 1, onePlaneBits.planes = 8;
+    PcxHeader eightByThree;  // 24 bits in total as 8 planes of 3 bits
+    eightByThree.bitsPerPlane = 3, eightByThree.planes = 8;
     PcxHeader rgb;
     rgb.width = 2, rgb.planes = 3;
     PcxHeader big;
@@ -121,6 +125,8 @@ TEST_F(PcxTest, RefusesBadFiles) {
     } cases[] = {
         {"header cut short", Bytes(100, 0)},
         {"4 bits in total", cat(cat(pcxHeader(fourBit), {1}), testPalette())},
+        {"8 planes of 1 bit", cat(cat(pcxHeader(onePlaneBits), Bytes(8, 1)), testPalette())},
+        {"8 planes of 3 bits", cat(cat(pcxHeader(eightByThree), Bytes(8, 1)), testPalette())},
         {"8-bit file shorter than its palette", cat(pcxHeader(PcxHeader{}), Bytes(500, 1))},
         {"data ends before the picture", cat(pcxHeader(rgb), {1, 2, 3})},
         {"data ends inside a run", cat(pcxHeader(rgb), {1, 2, 3, 4, 5, 0xc1})},

@@ -10,6 +10,7 @@
 #include "utilities/error_log.h"
 #include "image/image.h"
 #include "opengl/font.h"
+#include "support/scratch_dir.h"
 #include "opengl/opengl_app.h"
 #include "renderer/opengl_renderer.h"
 
@@ -112,7 +113,8 @@ TEST_F(FontDrawing, ColourMultipliesTheGlyphs) {
 TEST_F(FontDrawing, LoadFontReportsEachMissingFile) {
     OpenGLApp app;
     app.renderer = renderer;
-    const std::string fontPath = std::string(TARVO_BUILD_DIR) + "/test_font_load.font";
+    ScratchDir scratch;
+    const std::string fontPath = scratch.path("load.font");
     {
         std::vector<char> bytes(FONT_FILE_SIZE, 0);
         const float ratio = 0.5f;
@@ -131,5 +133,4 @@ TEST_F(FontDrawing, LoadFontReportsEachMissingFile) {
     EXPECT_STREQ("Couldn't load \"/nonexistent/Future.dds\"", getLogLine(0));
     EXPECT_EQ(0.5f, app.font['x'].ratio) << "the glyphs were read";
     app.renderer = nullptr;
-    std::remove(fontPath.c_str());
 }

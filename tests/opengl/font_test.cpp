@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "opengl/font.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -21,7 +22,8 @@ std::string writeFont(const char *name, size_t size) {
         const float v = field < 4 ? (float) record + 0.25f * (float) field : (float) record / 10.0f;
         std::memcpy(&bytes[4 + i], &v, 4 <= size - 4 - i ? 4 : size - 4 - i);
     }
-    std::string path = std::string(TARVO_BUILD_DIR) + "/test_font_" + name;
+    static const ScratchDir scratch;  // removed when the program ends
+    std::string path = scratch.path(name);
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char *>(bytes.data()), (std::streamsize) bytes.size());
     return path;

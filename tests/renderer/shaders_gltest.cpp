@@ -8,11 +8,19 @@
 #include <string>
 
 #include "image/image.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
+// The folder the test shader files are written to, removed when the
+// program ends.
+const ScratchDir &scratch() {
+    static const ScratchDir dir;
+    return dir;
+}
+
 std::string writeFile(const std::string &name, const std::string &content) {
-    std::string path = std::string(TARVO_BUILD_DIR) + "/test_shader_" + name;
+    std::string path = scratch().path(name);
     std::ofstream out(path, std::ios::binary);
     out << content;
     return path;
@@ -231,7 +239,7 @@ TEST_F(Shaders, FilesThatDoNotMakeAShader) {
 
     // A file above the size limit is refused before it is read.
     clearLog();
-    std::string huge = std::string(TARVO_BUILD_DIR) + "/test_shader_huge.shd";
+    std::string huge = scratch().path("huge.shd");
     {
         std::FILE *f = std::fopen(huge.c_str(), "wb");
         ASSERT_NE(nullptr, f);
@@ -241,7 +249,6 @@ TEST_F(Shaders, FilesThatDoNotMakeAShader) {
     }
     EXPECT_EQ(SHADER_NONE, renderer->addShader(huge.c_str(), nullptr));
     EXPECT_EQ(std::vector<std::string>({"Couldn't load \"" + huge + "\""}), logLines());
-    std::remove(huge.c_str());
     EXPECT_EQ(0u, renderer->getShaderCount());
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "image/image.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -120,7 +121,8 @@ TEST_F(Textures, NormalMapFromAHeightFileGetsAFullChainEvenWithoutMipmaps) {
     unsigned char heights[32];
     std::memset(heights, 100, sizeof(heights));
     Image *height = makeImage(8, 4, FORMAT_I8, sizeof(heights), heights);
-    const std::string greyPath = std::string(TARVO_BUILD_DIR) + "/test_texture_height.tga";
+    ScratchDir scratch;
+    const std::string greyPath = scratch.path("height.tga");
     ASSERT_TRUE(height->saveImage(greyPath.c_str(), true, 90));
     delete height;
     unsigned char colours[32 * 3];
@@ -130,7 +132,7 @@ TEST_F(Textures, NormalMapFromAHeightFileGetsAFullChainEvenWithoutMipmaps) {
         colours[3 * i + 2] = 10;
     }
     height = makeImage(8, 4, FORMAT_RGB8, sizeof(colours), colours);
-    const std::string colourPath = std::string(TARVO_BUILD_DIR) + "/test_texture_height_rgb.tga";
+    const std::string colourPath = scratch.path("height_rgb.tga");
     ASSERT_TRUE(height->saveImage(colourPath.c_str(), true, 90));
     delete height;
 
@@ -167,13 +169,12 @@ TEST_F(Textures, NormalMapFromAHeightFileGetsAFullChainEvenWithoutMipmaps) {
         EXPECT_NEAR(128, last[1], 1);
         EXPECT_NEAR(255, last[2], 1);
     }
-    std::remove(greyPath.c_str());
-    std::remove(colourPath.c_str());
 }
 
 TEST_F(Textures, FilesThatDoNotLoadAreLoggedAndNothingEntersTheTable) {
-    const std::string corrupt = std::string(TARVO_BUILD_DIR) + "/test_texture_corrupt.dds";
-    const std::string truncated = std::string(TARVO_BUILD_DIR) + "/test_texture_truncated.png";
+    ScratchDir scratch;
+    const std::string corrupt = scratch.path("corrupt.dds");
+    const std::string truncated = scratch.path("truncated.png");
     {
         std::FILE *f = std::fopen(corrupt.c_str(), "wb");
         std::fputs("DDS not really a surface", f);
@@ -188,8 +189,6 @@ TEST_F(Textures, FilesThatDoNotLoadAreLoggedAndNothingEntersTheTable) {
         EXPECT_EQ(std::vector<std::string>({"Couldn't load \"" + name + "\""}), logLines());
     }
     EXPECT_EQ(0u, renderer->getTextureCount());
-    std::remove(corrupt.c_str());
-    std::remove(truncated.c_str());
 }
 
 TEST_F(Textures, FilteringAndWrappingFollowTheFlags) {

@@ -1,13 +1,16 @@
 // imgconv: converts image files with the image library, or describes one.
 //
 //   imgconv --info FILE               one JSON line: width, height, depth, format, mipmaps
+//                                     (from the header alone: nothing is decoded)
 //   imgconv [options] INPUT OUTPUT    loadImage, the processing asked for, saveImage
 //
 // Exit status: 0 on success, 1 when a file cannot be read, converted or
 // written (the message names the file and the reason when it is known), 2 for
 // a usage error.
 #include "image/image.h"
+#include "image/image_info.h"
 #include "options.h"
+#include "utilities/file_system.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -26,7 +29,8 @@ const char *const kUsage =
     ".dds, .jpg, .jpeg, .png, .tga, .bmp or .pcx (in any letter case).\n"
     "\n"
     "options:\n"
-    "  --info                 print one JSON line describing FILE and exit\n"
+    "  --info                 print one JSON line describing FILE and exit; read from the\n"
+    "                         file's header alone unless processing options are given\n"
     "  --mipmaps MODE         none (default), allocate or create: bring the picture to\n"
     "                         power-of-two size and allocate or build its mipmap chain\n"
     "  --bgra                 keep colour blue first in memory (default red first)\n"
@@ -70,13 +74,15 @@ std::string readFailure(const std::string &file, bool volume) {
     std::string ext = extensionOf(file);
     if (!knownExtension(ext)) return "unknown file type (use .dds, .jpg, .jpeg, .png, .tga, .bmp or .pcx)";
     if (volume && strcasecmp(ext.c_str(), ".dds") != 0) return "a volume is read from a .dds file only";
-    std::FILE *f = std::fopen(file.c_str(), "rb");
-    if (f == nullptr) return std::strerror(errno);
+    std::FILE *f = files::openForReading(file.c_str());
+    if (f == nullptr) return errno == EINVAL ? "not a regular file" : std::strerror(errno);
     std::fclose(f);
     return "not a valid or supported " + ext + " file";
 }
 
-std::string writeFailure(const std::string &file, int format, bool volume) {
+// `error` is errno right after the writer failed: the reason when the file
+// itself could not be made or written.
+std::string writeFailure(const std::string &file, int format, bool volume, int error) {
     std::string ext = extensionOf(file);
     if (!knownExtension(ext)) return "unknown file type (use .dds, .jpg, .jpeg, .png, .tga, .bmp or .pcx)";
     if (volume && strcasecmp(ext.c_str(), ".dds") != 0) return "a volume is written to a .dds file only";
@@ -85,6 +91,7 @@ std::string writeFailure(const std::string &file, int format, bool volume) {
         if (isCompressedFormat(format)) reason += " (try --decompress)";
         return reason;
     }
+    if (error != 0) return std::strerror(error);
     std::string dir = file.find('/') == std::string::npos ? "." : file.substr(0, file.rfind('/') + 1);
     if (access(dir.c_str(), W_OK) != 0) return std::strerror(errno);
     return "";
@@ -106,13 +113,24 @@ int runVolume(const Options &o) {
                   volume.getMipMapCount());
         return 0;
     }
+    errno = 0;
     if (strcasecmp(extensionOf(o.output).c_str(), ".dds") != 0 || !volume.saveDDS(o.output.c_str()))
-        return fail("cannot write", o.output, writeFailure(o.output, volume.getFormat(), true));
+        return fail("cannot write", o.output, writeFailure(o.output, volume.getFormat(), true, errno));
+    return 0;
+}
+
+// --info without processing: the header alone says it, whatever the size.
+int describeFile(const Options &o) {
+    ImageFileInfo info;
+    if (!readImageInfo(o.input.c_str(), info)) return fail("cannot read", o.input, readFailure(o.input, false));
+    printInfo(info.width, info.height, info.depth, info.format, info.mipMapCount);
     return 0;
 }
 
 int run(const Options &o) {
     if (o.volume) return runVolume(o);
+    if (o.info && !o.decompress && !o.grayscale && !o.normalMap && !o.resize && o.mipMapMode == MIPMAPS_NONE)
+        return describeFile(o);
     Image image;
     if (!image.loadImage(o.input.c_str(), o.useRGBA, o.mipMapMode))
         return fail("cannot read", o.input, readFailure(o.input, false));
@@ -129,9 +147,14 @@ int run(const Options &o) {
             return fail("cannot convert", o.input, "the normal map could not be made");
     }
     if (o.resize) {
+        const FORMAT f = image.getFormat();
+        if (isFloatFormat(f) || f > FORMAT_RGBA16)
+            return fail("cannot convert", o.input,
+                        std::string("--resize needs plain 8-bit pixels, not ") + formatName(f));
         if (!image.resize(o.resizeWidth, o.resizeHeight, o.resizeMethod))
             return fail("cannot convert", o.input,
-                        std::string("--resize needs plain 8-bit pixels, not ") + formatName(image.getFormat()));
+                        "not enough memory for a " + std::to_string(o.resizeWidth) + " x " +
+                            std::to_string(o.resizeHeight) + " picture");
         // Resampling keeps level 0 only; rebuild the chain that was asked for.
         if (o.mipMapMode == MIPMAPS_CREATE) image.createMipMaps();
     }
@@ -140,8 +163,9 @@ int run(const Options &o) {
         printInfo(image.getWidth(), image.getHeight(), 1, image.getFormat(), image.getMipMapCount());
         return 0;
     }
+    errno = 0;
     if (!image.saveImage(o.output.c_str(), o.useRGBA, o.quality))
-        return fail("cannot write", o.output, writeFailure(o.output, image.getFormat(), false));
+        return fail("cannot write", o.output, writeFailure(o.output, image.getFormat(), false, errno));
     return 0;
 }
 

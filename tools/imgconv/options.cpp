@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include "image/file_common.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -80,6 +82,13 @@ ParseResult parseOptions(int argc, char **argv, Options &o, std::string &error) 
             const char *h = i + 2 < argc ? argv[i + 2] : nullptr;
             if (!parseInt(next, 1, 65536, o.resizeWidth) || !parseInt(h, 1, 65536, o.resizeHeight)) {
                 error = "--resize needs a width and a height from 1 to 65536";
+                return PARSE_ERROR;
+            }
+            // The readers' own limit: a resize must not make a picture that
+            // no reader would ever accept (65536 x 65536 would be 12 GB).
+            if (uint64_t(o.resizeWidth) * uint64_t(o.resizeHeight) > imagefile::kMaxFilePixels) {
+                error = "--resize " + std::to_string(o.resizeWidth) + " x " + std::to_string(o.resizeHeight) +
+                        " is more than the " + std::to_string(imagefile::kMaxFilePixels) + " pixels a picture may have";
                 return PARSE_ERROR;
             }
             i += 2;

@@ -53,7 +53,9 @@ const char *formatName(uint32_t format) {
     }
 }
 
-void printBatch(unsigned int number, const Batch &batch) {
+// Prints one batch; false when its positions hold values that are not
+// finite numbers.
+bool printBatch(unsigned int number, const Batch &batch) {
     std::printf("batch %u: %s, %u vertices of %u bytes", number, primitiveName(batch.primitiveType), batch.nVertices,
                 batch.vertexSize);
     if (batch.nIndices > 0) {
@@ -74,20 +76,55 @@ void printBatch(unsigned int number, const Batch &batch) {
     unsigned int at;
     if (!batch.findAttribute(ATTRIB_VERTEX, 0, &at) || batch.nVertices == 0) {
         std::printf("  bounds: none\n");
-        return;
+        return true;
     }
     const AttributeFormat &position = batch.formats[at];
     const unsigned int components = position.size < 3 ? position.size : 3;
     float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+    uint32_t notFinite = 0;
     for (uint32_t v = 0; v < batch.nVertices; v++) {
         const unsigned char *data = batch.vertices + size_t(v) * batch.vertexSize + position.offset;
+        float p[3];
+        bool finite = true;
         for (unsigned int c = 0; c < 3; c++) {
-            const float value = c < components ? readComponent(data, c, position.format) : 0.0f;
-            lo[c] = std::fmin(lo[c], value);
-            hi[c] = std::fmax(hi[c], value);
+            p[c] = c < components ? readComponent(data, c, position.format) : 0.0f;
+            finite = finite && std::isfinite(p[c]);
+        }
+        // A NaN or infinite position has no place in the bounds; it is
+        // counted and reported instead.
+        if (!finite) {
+            notFinite++;
+            continue;
+        }
+        for (unsigned int c = 0; c < 3; c++) {
+            lo[c] = std::fmin(lo[c], p[c]);
+            hi[c] = std::fmax(hi[c], p[c]);
         }
     }
-    std::printf("  bounds: (%g, %g, %g) to (%g, %g, %g)\n", lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]);
+    if (notFinite > 0) std::printf("  %u positions are not finite numbers (NaN or infinite)\n", notFinite);
+    if (notFinite == batch.nVertices)
+        std::printf("  bounds: none\n");
+    else
+        std::printf("  bounds: (%g, %g, %g) to (%g, %g, %g)\n", lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]);
+    return notFinite == 0;
+}
+
+// One line on standard error for what is wrong with a file; false when
+// nothing is.
+bool reportDamage(const char *file, const ModelFileDamage &damage) {
+    if (!damage.any()) return false;
+    std::string what;
+    if (damage.cutShort) what = "it ends inside a batch or its header";
+    if (damage.unusableBatches > 0) {
+        if (!what.empty()) what += "; ";
+        what += std::to_string(damage.unusableBatches) + " batches describe data that cannot be used";
+    }
+    if (damage.bytesAfterLastBatch > 0) {
+        if (!what.empty()) what += "; ";
+        what += std::to_string(damage.bytesAfterLastBatch) + " bytes follow the last batch";
+    }
+    std::fprintf(stderr, "kgeoinfo: %s is damaged: %s\n", file, what.c_str());
+    return true;
 }
 
 void printTree(const Model &model, const int costs[3]) {
@@ -143,13 +180,18 @@ int main(int argc, char **argv) {
     int status = 0;
     for (const char *file : files) {
         Model model;
-        if (!model.loadFromFile(file)) {
+        ModelFileDamage damage;
+        if (!model.loadFromFile(file, &damage)) {
             std::fprintf(stderr, "kgeoinfo: cannot open %s\n", file);
             status = 1;
             continue;
         }
+        // What could be read is still shown; the exit status tells.
+        if (reportDamage(file, damage)) status = 1;
         std::printf("%s: %u batches\n", file, model.getBatchCount());
-        for (unsigned int i = 0; i < model.getBatchCount(); i++) printBatch(i, *model.getBatch(i));
+        for (unsigned int i = 0; i < model.getBatchCount(); i++) {
+            if (!printBatch(i, *model.getBatch(i))) status = 1;
+        }
         if (bsp) printTree(model, costs);
     }
     return status;

@@ -101,6 +101,7 @@ public:
     bool openSettingsForWriting() override;
     void writeSetting(const char *name, int32_t value) override;
     bool closeSettings() override;
+    std::string settingsFailure() override { return openForWritingSucceeds ? "" : "settings store: read-only"; }
     std::string getDesktopFolder() override { return desktopFolder; }
     bool createGLContext(const GLAttributes &, GLAttributes &) override { return false; }
     void deleteGLContext() override {}

@@ -54,6 +54,7 @@ public:
     bool openSettingsForWriting() override;
     void writeSetting(const char *name, int32_t value) override;
     bool closeSettings() override;
+    std::string settingsFailure() override { return settings.failure(); }
     std::string getDesktopFolder() override;
     bool createGLContext(const GLAttributes &wanted, GLAttributes &granted) override;
     void deleteGLContext() override;

@@ -185,6 +185,51 @@ TEST_F(SettingsFileTest, AStoreThatIsNoFileCannotBeUsed) {
     SettingsFile blocked(folder + "/plain/Tarvo/settings");
     EXPECT_FALSE(blocked.openForWriting());
     EXPECT_FALSE(blocked.close());
+    EXPECT_EQ(blocked.failure(), folder + "/plain/Tarvo/settings: Not a directory");
+}
+
+TEST_F(SettingsFileTest, AFifoAtThePathNeitherBlocksNorIsReplaced) {
+    mkdir((folder + "/Tarvo").c_str(), 0755);
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    // Without a writer on the FIFO a blocking open would wait for ever.
+    SettingsFile file(path);
+    bool opened = true;
+    collect(file, opened);
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(file.openForWriting());
+    struct stat info;
+    ASSERT_EQ(lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+TEST_F(SettingsFileTest, ALinkedSettingsFileIsWrittenThroughToItsTarget) {
+    // The user keeps the real file elsewhere and links to it.
+    mkdir((folder + "/Tarvo").c_str(), 0755);
+    mkdir((folder + "/dotfiles").c_str(), 0755);
+    std::ofstream(folder + "/dotfiles/tarvo") << "A=1\n";
+    ASSERT_EQ(symlink("../dotfiles/tarvo", path.c_str()), 0);
+    writeValues({{"A", 2}});
+    struct stat info;
+    ASSERT_EQ(lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    std::ifstream in(folder + "/dotfiles/tarvo");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "A=2\n");
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"settings"});
+}
+
+TEST_F(SettingsFileTest, AReadOnlyFolderFailsWithItsReason) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    store("A=1\n");
+    chmod((folder + "/Tarvo").c_str(), 0555);
+    SettingsFile file(path);
+    ASSERT_TRUE(file.openForWriting());
+    file.write("A", 2);
+    EXPECT_FALSE(file.close());
+    EXPECT_EQ(file.failure(), path + ": Permission denied");
+    chmod((folder + "/Tarvo").c_str(), 0755);
+    EXPECT_EQ(stored(), "A=1\n");
 }
 
 TEST_F(SettingsFileTest, OpeningForWritingTakesTheFileAsItIsThen) {
