@@ -87,10 +87,14 @@ if [ ! -f "$prefix/zlib.stamp" ]; then
   # Windows makefile, and zlib's CMake build makes only a DLL-named archive.
   build=$cache/build/zlib
   rm -rf "$build" && mkdir -p "$build" "$prefix/include" "$prefix/lib"
-  for c in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate inftrees trees uncompr zutil; do
+  units="adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate inftrees trees uncompr zutil"
+  for c in $units; do
     $triple-gcc-posix -O2 -c "$src/$c.c" -o "$build/$c.o" &
   done
   wait
+  for c in $units; do
+    [ -f "$build/$c.o" ] || { echo "windows-libs: zlib's $c.c did not compile" >&2; exit 1; }
+  done
   rm -f "$prefix/lib/libz.a"
   $triple-gcc-ar-posix rcs "$prefix/lib/libz.a" "$build"/*.o
   cp "$src/zlib.h" "$src/zconf.h" "$prefix/include/"

@@ -236,6 +236,23 @@ TEST_F(Win32WindowTest, TheFlagsSayWhatTheWglStringHolds) {
     platform = nullptr;
 }
 
+TEST_F(Win32WindowTest, WithoutTheChooserTheDescriptorMatchDecides) {
+    // A driver without WGL_ARB_pixel_format: what the probe found is all
+    // the choice has to go on.
+    WglProbeResult withoutChooser;
+    const PIXELFORMATDESCRIPTOR descriptor = describePixelFormat(GLAttributes());
+    HDC dc = GetDC(win32.getWindow());
+    bool byAttributes = true;
+    const int index = choosePixelFormat(dc, withoutChooser, descriptor, GLAttributes(), byAttributes);
+    EXPECT_FALSE(byAttributes);
+    EXPECT_EQ(index, ChoosePixelFormat(dc, &descriptor));
+    const GLAttributes got = readPixelFormat(dc, index, withoutChooser);
+    EXPECT_TRUE(got.doubleBuffer);
+    EXPECT_GE(got.depthBits, 24) << "a 32-bit colour, 24-bit depth, double-buffered match";
+    EXPECT_EQ(got.samples, 0);
+    ReleaseDC(win32.getWindow(), dc);
+}
+
 TEST_F(Win32WindowTest, RefusedMultisamplingIsSteppedDown) {
     GLAttributes wanted;
     wanted.sampleBuffers = 1;
