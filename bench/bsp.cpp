@@ -1,17 +1,23 @@
 // BSP tree queries on a room-like mesh of 500 to 2000 triangles, against a
-// brute-force test of every triangle in the same run.
+// brute-force test of every triangle in the same run; and builds of rooms
+// and of models that are hard on the plane choice, with their peak memory.
 //
 // Segments are like the light volume map's: from voxel centres of the
 // 128 x 64 x 128 grid (pushed 16 units out of the walls) to points around the
 // light at (0, 150, -512). The tree answers them two-sided without a hit
 // point, as the map does; the brute force stops at the first hit as well.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "../tests/support/room_mesh.h"
+#include "../tests/support/stress_meshes.h"
 #include "geometry/bsp_tree.h"
 
 namespace {
@@ -194,12 +200,137 @@ void BM_BspBuild(benchmark::State &state) {
     state.counters["depth"] = stats.depth;
 }
 
+// What one build in a child process cost. The child runs under a memory
+// and a time limit, so a build that runs away ends there instead of taking
+// the machine with it.
+struct ChildBuild {
+    bool finished = false;
+    double seconds = 0;
+    double peakMegabytes = 0;   // the child's peak resident size
+    double buildMegabytes = 0;  // its growth during the build
+    double cpuSeconds = 0;      // the child's processor time, filling the tree included
+    BspStatistics statistics;
+};
+
+constexpr rlim_t kChildMemoryLimit = rlim_t(3) << 30;
+constexpr unsigned int kChildSeconds = 200;
+
+ChildBuild buildInChild(const std::vector<RoomTriangle> &model, int split, int balance, int planar) {
+    struct Report {
+        double seconds, startKilobytes;
+        BspStatistics statistics;
+    };
+    ChildBuild result;
+    int channel[2];
+    if (pipe(channel) != 0) return result;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        const rlimit memory = {kChildMemoryLimit, kChildMemoryLimit};
+        setrlimit(RLIMIT_AS, &memory);
+        alarm(kChildSeconds);
+        BspTree tree;
+        fillTree(tree, model);
+        rusage usage;
+        getrusage(RUSAGE_SELF, &usage);
+        Report report;
+        report.startKilobytes = double(usage.ru_maxrss);
+        const auto start = std::chrono::steady_clock::now();
+        tree.build(split, balance, planar);
+        report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        report.statistics = tree.getStatistics();
+        if (write(channel[1], &report, sizeof report) != ssize_t(sizeof report)) _exit(1);
+        _exit(0);
+    }
+    close(channel[1]);
+    if (child < 0) {
+        close(channel[0]);
+        return result;
+    }
+    Report report;
+    const bool reported = read(channel[0], &report, sizeof report) == ssize_t(sizeof report);
+    close(channel[0]);
+    int status = 0;
+    rusage usage;
+    wait4(child, &status, 0, &usage);
+    result.peakMegabytes = double(usage.ru_maxrss) / 1024;
+    result.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                        double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    result.finished = reported && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (result.finished) {
+        result.seconds = report.seconds;
+        result.buildMegabytes = (double(usage.ru_maxrss) - report.startKilobytes) / 1024;
+        result.statistics = report.statistics;
+    }
+    return result;
+}
+
+// One build per iteration in a child; the time is the build's alone.
+void runChildBuilds(benchmark::State &state, const std::vector<RoomTriangle> &model, int split, int balance,
+                    int planar) {
+    ChildBuild last;
+    for (auto _ : state) {
+        last = buildInChild(model, split, balance, planar);
+        if (!last.finished) {
+            state.SkipWithError("the build did not finish within the child's memory and time limits");
+            break;
+        }
+        state.SetIterationTime(last.seconds);
+    }
+    setTriangleCount(state, model.size());
+    state.counters["peakMB"] = last.peakMegabytes;
+    state.counters["buildMB"] = last.buildMegabytes;
+    state.counters["cpuSeconds"] = last.cpuSeconds;
+    state.counters["nodes"] = last.statistics.nodes;
+    state.counters["depth"] = last.statistics.depth;
+    state.counters["leaves"] = last.statistics.leaves;
+    state.counters["sampled"] = last.statistics.sampledNodes;
+    state.counters["tests"] = double(last.statistics.planeTests);
+}
+
+// A closed sphere of 2 * arg slices and arg stacks: 960, 2,024 and 3,968
+// triangles for 16, 23 and 32; 99,856 for 158.
+void BM_BspBuildClosedSphere(benchmark::State &state) {
+    const int stacks = int(state.range(0));
+    runChildBuilds(state, makeClosedSphere(2 * stacks, stacks), 3, 1, 2);
+}
+
+// Parallel triangles one unit apart with every cost 0.
+void BM_BspBuildParallelStack(benchmark::State &state) {
+    runChildBuilds(state, makeParallelStack(int(state.range(0))), 0, 0, 0);
+}
+
+// Rooms of about 10,000 (28 cells) and 100,000 (90 cells) triangles; with a
+// second argument of 1 every corner is moved by up to 0.01 units, so that no
+// two triangles share their plane to the bit (the build then scores every
+// wall cell as a candidate of its own).
+void BM_BspBuildLargeRoom(benchmark::State &state) {
+    std::vector<RoomTriangle> room = makeRoomMesh(int(state.range(0)));
+    if (state.range(1) != 0) {
+        uint32_t seed = 3;
+        auto jitter = [&]() {
+            seed = seed * 1664525u + 1013904223u;
+            return (float(seed >> 8) / float(1 << 24) - 0.5f) * 0.02f;
+        };
+        for (RoomTriangle &t : room) {
+            for (vec3 *v : {&t.p, &t.q, &t.r}) *v = *v + vec3(jitter(), jitter(), jitter());
+        }
+    }
+    runChildBuilds(state, room, 3, 1, 2);
+}
+
 // 5, 8 and 12 wall cells: about 520, 1000 and 1950 triangles.
 BENCHMARK(BM_BspIntersects)->Arg(5)->Arg(8)->Arg(12);
 BENCHMARK(BM_BspIntersectsNearestPoint)->Arg(5)->Arg(8)->Arg(12);
 BENCHMARK(BM_BruteForceIntersects)->Arg(5)->Arg(8)->Arg(12);
 BENCHMARK(BM_BspPushSphere)->Arg(5)->Arg(8)->Arg(12);
 BENCHMARK(BM_BspBuild)->Arg(5)->Arg(8)->Arg(12)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BspBuildClosedSphere)->Arg(16)->Arg(23)->Arg(32)->Arg(158)->UseManualTime()->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BspBuildParallelStack)->Arg(10000)->Arg(50000)->Arg(100000)->UseManualTime()->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BspBuildLargeRoom)->Args({28, 0})->Args({28, 1})->Args({90, 0})->Args({90, 1})->UseManualTime()
+    ->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

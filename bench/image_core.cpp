@@ -1,7 +1,9 @@
 // Image library core: the mipmap box filter against a memcpy of the same
 // bytes, resampling, normal maps, and block decompression against
-// libsquish's decoder of the same blocks.
+// libsquish's decoder of the same blocks, one thread against one thread and
+// threaded against threaded.
 #include "image/image.h"
+#include "image/parallel_rows.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +13,9 @@
 
 #ifdef TARVO_HAVE_SQUISH
 #include <squish.h>
+#endif
+#ifdef TARVO_HAVE_OPENMP
+#include <omp.h>
 #endif
 
 namespace {
@@ -102,8 +107,17 @@ void BM_ToNormalMap1024(benchmark::State &state) {
 }
 BENCHMARK(BM_ToNormalMap1024)->Unit(benchmark::kMillisecond);
 
-void decompressOurs(benchmark::State &state, FORMAT format) {
+// Decompression of 1024 x 1024 DXT1 and DXT5, ours against libsquish's
+// DecompressImage of the same blocks, both on one thread and on as many as
+// each uses by default (ours: large levels are shared out over the cores;
+// libsquish: an OpenMP loop over every core). Both sides allocate a fresh
+// output buffer inside the timed loop (ours inside decompress, libsquish's
+// caller with malloc); libsquish always writes four bytes a pixel, ours
+// three for DXT1. Wall time is the figure to compare: the CPU time counts
+// the calling thread only.
+void decompressOurs(benchmark::State &state, FORMAT format, unsigned threads) {
     const std::vector<unsigned char> blocks = blocksOf(format);
+    imagework::setMaxThreads(threads);
     for (auto _ : state) {
         state.PauseTiming();
         Image image;
@@ -112,18 +126,32 @@ void decompressOurs(benchmark::State &state, FORMAT format) {
         image.decompress(true);
         benchmark::DoNotOptimize(image.getPixels());
     }
+    imagework::setMaxThreads(0);
     state.SetItemsProcessed(int64_t(state.iterations()) * 1024 * 1024);
 }
-void BM_DecompressDXT1_1024(benchmark::State &state) { decompressOurs(state, FORMAT_DXT1); }
-void BM_DecompressDXT5_1024(benchmark::State &state) { decompressOurs(state, FORMAT_DXT5); }
-BENCHMARK(BM_DecompressDXT1_1024)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecompressDXT5_1024)->Unit(benchmark::kMillisecond);
+void BM_DecompressDXT1_1024_OneThread(benchmark::State &state) { decompressOurs(state, FORMAT_DXT1, 1); }
+void BM_DecompressDXT5_1024_OneThread(benchmark::State &state) { decompressOurs(state, FORMAT_DXT5, 1); }
+void BM_DecompressDXT1_1024_Threads(benchmark::State &state) { decompressOurs(state, FORMAT_DXT1, 0); }
+void BM_DecompressDXT5_1024_Threads(benchmark::State &state) { decompressOurs(state, FORMAT_DXT5, 0); }
+BENCHMARK(BM_DecompressDXT1_1024_OneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecompressDXT5_1024_OneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecompressDXT1_1024_Threads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecompressDXT5_1024_Threads)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #ifdef TARVO_HAVE_SQUISH
-void decompressSquish(benchmark::State &state, FORMAT format) {
+// `threads` 0: libsquish's default, every core (unless OMP_NUM_THREADS
+// says otherwise).
+void decompressSquish(benchmark::State &state, FORMAT format, int threads) {
     const std::vector<unsigned char> blocks = blocksOf(format);
+#ifdef TARVO_HAVE_OPENMP
+    omp_set_num_threads(threads > 0 ? threads : omp_get_num_procs());
+#else
+    if (threads > 0) {
+        state.SkipWithError("built without OpenMP: cannot set libsquish's thread count");
+        return;
+    }
+#endif
     for (auto _ : state) {
-        // Same work as ours: a fresh output buffer each time.
         unsigned char *rgba = static_cast<unsigned char *>(std::malloc(size_t(1024) * 1024 * 4));
         squish::DecompressImage(rgba, 1024, 1024, blocks.data(), format == FORMAT_DXT1 ? squish::kDxt1 : squish::kDxt5);
         benchmark::DoNotOptimize(rgba);
@@ -131,10 +159,14 @@ void decompressSquish(benchmark::State &state, FORMAT format) {
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * 1024 * 1024);
 }
-void BM_SquishDecompressDXT1_1024(benchmark::State &state) { decompressSquish(state, FORMAT_DXT1); }
-void BM_SquishDecompressDXT5_1024(benchmark::State &state) { decompressSquish(state, FORMAT_DXT5); }
-BENCHMARK(BM_SquishDecompressDXT1_1024)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SquishDecompressDXT5_1024)->Unit(benchmark::kMillisecond);
+void BM_SquishDecompressDXT1_1024_OneThread(benchmark::State &state) { decompressSquish(state, FORMAT_DXT1, 1); }
+void BM_SquishDecompressDXT5_1024_OneThread(benchmark::State &state) { decompressSquish(state, FORMAT_DXT5, 1); }
+void BM_SquishDecompressDXT1_1024_Threads(benchmark::State &state) { decompressSquish(state, FORMAT_DXT1, 0); }
+void BM_SquishDecompressDXT5_1024_Threads(benchmark::State &state) { decompressSquish(state, FORMAT_DXT5, 0); }
+BENCHMARK(BM_SquishDecompressDXT1_1024_OneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SquishDecompressDXT5_1024_OneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SquishDecompressDXT1_1024_Threads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SquishDecompressDXT5_1024_Threads)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Image file speed: a 2048 x 2048 colour picture loaded through loadImage
 // from PNG and JPEG against the bare library decode of the same file (our
 // overhead), and TGA, BMP and PCX loads and saves against the floor of
-// reading or writing the same number of bytes with fread / fwrite.
+// reading the same file with fread or writing the same number of bytes with
+// fwrite. Both sides of each comparison allocate alike: a new buffer from
+// malloc for every load, the same one being handed back each time.
 #include "image/image.h"
 
 #include <benchmark/benchmark.h>
@@ -70,13 +72,14 @@ void BM_LoadImage_TGA(benchmark::State &state) { loadThroughLoadImage(state, "tg
 void BM_LoadImage_BMP(benchmark::State &state) { loadThroughLoadImage(state, "bmp"); }
 void BM_LoadImage_PCX(benchmark::State &state) { loadThroughLoadImage(state, "pcx"); }
 
-// The bare libpng decode: whole image into row pointers, nothing else.
+// The bare libpng decode: whole image into row pointers, nothing else. Like
+// the loader, it decodes into a new buffer from malloc each time.
 void BM_BareLibpng(benchmark::State &state) {
     std::string name = files().path("png");
-    std::vector<unsigned char> buffer(size_t(kSize) * kSize * 3);
-    std::vector<png_bytep> rows(kSize);
-    for (int y = 0; y < kSize; y++) rows[y] = buffer.data() + size_t(y) * kSize * 3;
     for (auto _ : state) {
+        unsigned char *buffer = static_cast<unsigned char *>(std::malloc(size_t(kSize) * kSize * 3));
+        std::vector<png_bytep> rows(kSize);
+        for (int y = 0; y < kSize; y++) rows[y] = buffer + size_t(y) * kSize * 3;
         std::FILE *f = std::fopen(name.c_str(), "rb");
         png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
         png_infop info = png_create_info_struct(png);
@@ -90,16 +93,18 @@ void BM_BareLibpng(benchmark::State &state) {
         png_read_end(png, nullptr);
         png_destroy_read_struct(&png, &info, nullptr);
         std::fclose(f);
-        benchmark::DoNotOptimize(buffer.data());
+        benchmark::DoNotOptimize(buffer);
+        std::free(buffer);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kSize * kSize * 3);
 }
 
-// The bare libjpeg decode: scanlines straight into one buffer.
+// The bare libjpeg decode: scanlines straight into a new buffer from
+// malloc, as the loader's.
 void BM_BareLibjpeg(benchmark::State &state) {
     std::string name = files().path("jpg");
-    std::vector<unsigned char> buffer(size_t(kSize) * kSize * 3);
     for (auto _ : state) {
+        unsigned char *buffer = static_cast<unsigned char *>(std::malloc(size_t(kSize) * kSize * 3));
         std::FILE *f = std::fopen(name.c_str(), "rb");
         jpeg_decompress_struct cinfo;
         jpeg_error_mgr err;
@@ -109,32 +114,39 @@ void BM_BareLibjpeg(benchmark::State &state) {
         jpeg_read_header(&cinfo, TRUE);
         jpeg_start_decompress(&cinfo);
         while (cinfo.output_scanline < cinfo.output_height) {
-            JSAMPROW row = buffer.data() + size_t(cinfo.output_scanline) * kSize * 3;
+            JSAMPROW row = buffer + size_t(cinfo.output_scanline) * kSize * 3;
             jpeg_read_scanlines(&cinfo, &row, 1);
         }
         jpeg_finish_decompress(&cinfo);
         jpeg_destroy_decompress(&cinfo);
         std::fclose(f);
-        benchmark::DoNotOptimize(buffer.data());
+        benchmark::DoNotOptimize(buffer);
+        std::free(buffer);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kSize * kSize * 3);
 }
 
-// Floor for the loads: reading the file's bytes into memory, nothing else.
+// Floor for the loads: opening the file, measuring it and reading all of
+// its bytes with one fread into a new buffer from malloc, which is what a
+// loader allocates too (the buffer is not cleared, as the loaders' is not).
 void freadFloor(benchmark::State &state, const char *ext) {
     std::string name = files().path(ext);
-    size_t size = std::filesystem::file_size(name);
     for (auto _ : state) {
-        std::vector<unsigned char> buffer(size);
         std::FILE *f = std::fopen(name.c_str(), "rb");
-        size_t got = std::fread(buffer.data(), 1, size, f);
+        std::fseek(f, 0, SEEK_END);
+        size_t size = size_t(std::ftell(f));
+        std::fseek(f, 0, SEEK_SET);
+        unsigned char *buffer = static_cast<unsigned char *>(std::malloc(size));
+        size_t got = std::fread(buffer, 1, size, f);
         std::fclose(f);
         benchmark::DoNotOptimize(got);
-        benchmark::DoNotOptimize(buffer.data());
+        benchmark::DoNotOptimize(buffer);
+        std::free(buffer);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kSize * kSize * 3);
 }
 void BM_Fread_TGA(benchmark::State &state) { freadFloor(state, "tga"); }
+void BM_Fread_BMP(benchmark::State &state) { freadFloor(state, "bmp"); }
 void BM_Fread_PCX(benchmark::State &state) { freadFloor(state, "pcx"); }
 
 // Floor for the in-memory part of a load: one copy of the pixels.
@@ -182,10 +194,13 @@ BENCHMARK(BM_LoadImage_PNG)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareLibpng)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadImage_JPEG)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareLibjpeg)->Unit(benchmark::kMillisecond);
+// Each load right before its floor, so that the two meet the same load of
+// the machine.
 BENCHMARK(BM_LoadImage_TGA)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadImage_BMP)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadImage_PCX)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Fread_TGA)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadImage_BMP)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fread_BMP)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadImage_PCX)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Fread_PCX)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveImage_TGA)->Unit(benchmark::kMillisecond);

@@ -218,14 +218,30 @@ function(tarvo_bench name)
     return()
   endif()
   find_library(SQUISH_LIBRARY squish)
+  find_package(OpenMP QUIET COMPONENTS CXX)
   find_path(SQUISH_INCLUDE_DIR squish.h)
+  # Embree 3: the ray tracer the light volume benchmark compares with.
+  find_library(EMBREE3_LIBRARY embree3)
+  find_path(EMBREE3_INCLUDE_DIR embree3/rtcore.h)
   add_executable(bench_${name} ${CMAKE_SOURCE_DIR}/bench/${name}.cpp)
   target_link_libraries(bench_${name} PRIVATE ${ARGN} benchmark::benchmark)
   if(SQUISH_LIBRARY AND SQUISH_INCLUDE_DIR)
     target_include_directories(bench_${name} PRIVATE ${SQUISH_INCLUDE_DIR})
     target_link_libraries(bench_${name} PRIVATE ${SQUISH_LIBRARY})
     target_compile_definitions(bench_${name} PRIVATE TARVO_HAVE_SQUISH=1)
+    # libsquish shares its work out with OpenMP: the benchmarks set its
+    # thread count through the same runtime.
+    if(OpenMP_CXX_FOUND)
+      target_link_libraries(bench_${name} PRIVATE OpenMP::OpenMP_CXX)
+      target_compile_definitions(bench_${name} PRIVATE TARVO_HAVE_OPENMP=1)
+    endif()
   endif()
+  if(EMBREE3_LIBRARY AND EMBREE3_INCLUDE_DIR)
+    target_include_directories(bench_${name} PRIVATE ${EMBREE3_INCLUDE_DIR})
+    target_link_libraries(bench_${name} PRIVATE ${EMBREE3_LIBRARY})
+    target_compile_definitions(bench_${name} PRIVATE TARVO_HAVE_EMBREE3=1)
+  endif()
+  target_compile_definitions(bench_${name} PRIVATE TARVO_BUILD_DATA_DIR="${CMAKE_BINARY_DIR}/data")
 endfunction()
 
 function(tarvo_require_declared kind name what)
@@ -286,10 +302,15 @@ function(tarvo_add_data_tree)
   endforeach()
   set(stamp)
   if(TARGET assetgen)
+    # The stamp goes before assetgen runs and comes back only when it
+    # succeeded, so a tree left unfinished is made again by the next build.
+    # assetgen's output depends on nothing but its own program.
     add_custom_command(OUTPUT ${out}/assets.stamp
+      COMMAND ${CMAKE_COMMAND} -E rm -f ${out}/assets.stamp
       COMMAND assetgen ${out}
       COMMAND ${CMAKE_COMMAND} -E touch ${out}/assets.stamp
-      DEPENDS assetgen)
+      DEPENDS assetgen
+      COMMENT "Making the demo's data files")
     set(stamp ${out}/assets.stamp)
   endif()
   add_custom_target(data ALL

@@ -5,6 +5,7 @@
 #include "framework/base_app.h"
 #include "utilities/error_log.h"
 #include "framework/settings.h"
+#include "framework/window_placement.h"
 #include "framework/window_proc.h"
 #include "platform/platform.h"
 
@@ -38,8 +39,49 @@ void runFrame() {
     if (frameLimit != 0 && framesRun == frameLimit) app->closeWindow();
 }
 
+// Set when a window cycle could make no window at all: the program then
+// ends with a failure and keeps the stored settings as they were, since the
+// values of this run may be what made every window fail.
+bool noWindow = false;
+
+// Creates the window at x, y, w x h after setting the mouse capture and the
+// window centre for it.
+bool createAt(int x, int y, int w, int h) {
+    captureMouse = fullscreen;
+    middleX = x + w / 2;
+    middleY = y + h / 2;
+    if (fullscreen) {
+        app->showCursor(false);
+        platform->setCursorPos(middleX, middleY);
+    }
+    return platform->createWindow("Title", x, y, w, h, !fullscreen);
+}
+
+// Makes this cycle's window: fullscreen at the wanted mode's size, or
+// windowed at the stored rectangle fitted to the desktop. When that cannot
+// be made, a fullscreen window falls back to windowed and the stored
+// rectangle to the default one. False when no window could be made.
+bool makeWindow() {
+    if (fullscreen) {
+        if (createAt(0, 0, fullscreenWidth, fullscreenHeight)) return true;
+        app->resetDisplayMode();
+        app->showCursor(true);
+        fullscreen = false;
+    }
+    DesktopBounds desktop = {false, 0, 0, 0, 0};
+    desktop.known = platform->getDesktopBounds(desktop.x, desktop.y, desktop.width, desktop.height);
+    const WindowRect stored = placeWindowed(windowedLeft, windowedTop, windowedRight, windowedBottom, desktop);
+    if (createAt(stored.x, stored.y, stored.width, stored.height)) return true;
+    const WindowRect fallback = placeWindowed(DEFAULT_WINDOWED_LEFT, DEFAULT_WINDOWED_TOP, DEFAULT_WINDOWED_RIGHT,
+                                              DEFAULT_WINDOWED_BOTTOM, desktop);
+    const bool same = fallback.x == stored.x && fallback.y == stored.y && fallback.width == stored.width &&
+                      fallback.height == stored.height;
+    return !same && createAt(fallback.x, fallback.y, fallback.width, fallback.height);
+}
+
 // One window's lifetime: create it, make the API and load, run frames until
-// the quit message. Returns the quit message's exit code.
+// the quit message. Returns the quit message's exit code, or 1 when no
+// window could be made.
 int runWindow() {
     restartWindow = false;
 
@@ -48,36 +90,15 @@ int runWindow() {
         fullscreen = false;
     }
 
-    int x, y, w, h;
-    if (fullscreen) {
-        x = 0;
-        y = 0;
-        w = fullscreenWidth;
-        h = fullscreenHeight;
-    } else {
-        x = windowedLeft;
-        y = windowedTop;
-        w = windowedRight - windowedLeft;
-        h = windowedBottom - windowedTop;
-    }
-
-    captureMouse = fullscreen;
-    middleX = x + w / 2;
-    middleY = y + h / 2;
-    if (fullscreen) {
-        app->showCursor(false);
-        platform->setCursorPos(middleX, middleY);
-    }
-
-    if (!platform->createWindow("Title", x, y, w, h, !fullscreen)) {
+    if (!makeWindow()) {
         // Without a window no close or quit message will ever come: report
-        // it like a failing API and end this cycle here.
+        // it like a failing API and end the program here.
         addToLog("Could not create the window");
         showErrorLog();
-        if (fullscreen) app->resetDisplayMode();
         apiReady = loaded = false;
         restartWindow = false;
-        return 0;
+        noWindow = true;
+        return 1;
     }
 
     loaded = false;
@@ -128,6 +149,7 @@ int appMain() {
 
     BaseApp::time = 0;
     framesRun = 0;
+    noWindow = false;
     previousStamp = platform->getCounter();
 
     int exitCode;
@@ -138,7 +160,7 @@ int appMain() {
     app->exit();
     delete app;
     app = nullptr;
-    saveSettings();
+    if (!noWindow) saveSettings();
     clearLog();
     return exitCode;
 }

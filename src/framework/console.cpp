@@ -3,7 +3,10 @@
 
 #include "framework/console.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstdlib>
+#include <string>
 #include <strings.h>
 
 #include "framework/app_state.h"
@@ -16,18 +19,55 @@
 
 namespace {
 
-// A number token, negated when a minus sign token comes first. False when
-// a needed token is missing.
-bool readNumber(Tokenizer &tokenizer, const char *token, float &value) {
-    if (token == nullptr) return false;
-    if (token[0] == '-') {
-        token = tokenizer.next(isAlphabetical);
-        if (token == nullptr) return false;
-        value = -static_cast<float>(std::atof(token));
-    } else {
-        value = static_cast<float>(std::atof(token));
+// Reads the tokens of a command's arguments the way the tokenizer splits
+// them, except that a number token keeps its exponent: a run of digits and
+// points starting with a digit, then "e" or "E", an optional sign and at
+// least one digit. Otherwise a token is a word (a letter or underscore,
+// then letters, underscores and digits) or any other single character.
+class ArgumentReader {
+public:
+    explicit ArgumentReader(const char *text) : at(text != nullptr ? text : "") {}
+
+    // The next token, or false when only white space remains.
+    bool next(std::string &token) {
+        while (isWhiteSpace(*at)) at++;
+        if (*at == '\0') return false;
+        const char *start = at++;
+        if (isNumeric(*start)) {
+            while (isNumeric(*at) || *at == '.') at++;
+            const char *exponent = at;
+            if (*exponent == 'e' || *exponent == 'E') {
+                exponent++;
+                if (*exponent == '+' || *exponent == '-') exponent++;
+                if (isNumeric(*exponent)) {
+                    while (isNumeric(*exponent)) exponent++;
+                    at = exponent;
+                }
+            }
+        } else if (isAlphabetical(*start)) {
+            while (isAlphabetical(*at) || isNumeric(*at)) at++;
+        }
+        token.assign(start, at);
+        return true;
     }
+
+private:
+    const char *at;
+};
+
+// A token's value as a float, when it is finite in float.
+bool finiteValue(const std::string &token, bool negate, float &value) {
+    const double v = std::strtod(token.c_str(), nullptr);
+    if (!std::isfinite(v) || std::fabs(v) > double(FLT_MAX)) return false;
+    value = static_cast<float>(negate ? -v : v);
     return true;
+}
+
+// A number token, negated when a minus sign token comes first.
+bool readNumber(ArgumentReader &reader, std::string &token, float &value) {
+    const bool negate = token[0] == '-';
+    if (negate && !reader.next(token)) return false;
+    return finiteValue(token, negate, value);
 }
 
 // The file name behind the command word: the rest of the line without the
@@ -55,14 +95,23 @@ bool isCharacterOfKey(unsigned char c, unsigned int key) {
     }
 }
 
-bool readThreeNumbers(Tokenizer &tokenizer, float &a, float &b, float &c) {
-    float *values[3] = {&a, &b, &c};
+bool readThreeNumbers(const char *text, float values[3]) {
+    ArgumentReader reader(text);
+    float read[3];
+    std::string token;
     for (int i = 0; i < 3; i++) {
-        const char *token = tokenizer.next(isAlphabetical);
-        if (i > 0 && token != nullptr && token[0] == ',') token = tokenizer.next(isAlphabetical);
-        if (!readNumber(tokenizer, token, *values[i])) return false;
+        if (!reader.next(token)) return false;
+        if (i > 0 && token[0] == ',' && !reader.next(token)) return false;
+        if (!readNumber(reader, token, read[i])) return false;
     }
+    for (int i = 0; i < 3; i++) values[i] = read[i];
     return true;
+}
+
+bool readSpeed(const char *text, float &value) {
+    ArgumentReader reader(text);
+    std::string token;
+    return reader.next(token) && finiteValue(token, false, value);
 }
 
 String getConsoleText(const ConsoleLine *first) {
@@ -176,10 +225,12 @@ bool BaseApp::processCommand(String &reply) {
         return true;
     }
     if (strcasecmp(word, "setpos") == 0) {
-        if (!readThreeNumbers(tokenizer, position.x, position.y, position.z)) {
+        float values[3];
+        if (!readThreeNumbers(tokenizer.nextLine(), values)) {
             reply += "Too few arguments";
             return false;
         }
+        position = vec3(values[0], values[1], values[2]);
         return true;
     }
     if (strcasecmp(word, "angles") == 0) {
@@ -187,19 +238,21 @@ bool BaseApp::processCommand(String &reply) {
         return true;
     }
     if (strcasecmp(word, "setangles") == 0) {
-        if (!readThreeNumbers(tokenizer, wx, wy, wz)) {
+        float values[3];
+        if (!readThreeNumbers(tokenizer.nextLine(), values)) {
             reply += "Too few arguments";
             return false;
         }
+        wx = values[0];
+        wy = values[1];
+        wz = values[2];
         return true;
     }
     if (strcasecmp(word, "setspeed") == 0) {
-        const char *token = tokenizer.next(isAlphabetical);
-        if (token == nullptr) {
+        if (!readSpeed(tokenizer.nextLine(), speed)) {
             reply += "Too few arguments";
             return false;
         }
-        speed = static_cast<float>(std::atof(token));
         return true;
     }
     if (strcasecmp(word, "width") == 0) {

@@ -6,19 +6,24 @@
 
 #include "utilities/str.h"
 
-class Tokenizer;
-
 struct ConsoleLine {
     String text;
     ConsoleLine *prev;
     ConsoleLine *next;
 };
 
-// Reads three numbers for "setpos" and "setangles": each may be preceded
-// by a minus sign token, and the second and third by an optional comma.
-// Every value is stored as soon as it is read; false when a number is
-// missing (the values read before it stay stored).
-bool readThreeNumbers(Tokenizer &tokenizer, float &a, float &b, float &c);
+// Reads three numbers for "setpos" and "setangles" from the text behind
+// the command word (null counts as empty): each may be preceded by a minus
+// sign, and the second and third by an optional comma. A number keeps its
+// exponent ("1.5e-3"); a word converts as atof converts it ("abc" gives 0).
+// False, storing nothing, when a number is missing or is not a finite
+// float ("nan", "inf", "1e40"); otherwise all three are stored.
+bool readThreeNumbers(const char *text, float values[3]);
+
+// Reads the one number of "setspeed": the next token converted as above,
+// but without the minus sign ("-5" converts its sign alone, to 0). False
+// when it is missing or not finite.
+bool readSpeed(const char *text, float &value);
 
 // Whether character c is what a press of virtual key `key` types (either
 // case for letters), so that the key that opens the console does not also

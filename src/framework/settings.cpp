@@ -7,6 +7,7 @@
 
 #include "framework/app_state.h"
 #include "framework/key_bindings.h"
+#include "framework/window_placement.h"
 #include "platform/platform.h"
 
 SettingsList settingsList;
@@ -87,10 +88,10 @@ void loadSettings() {
     mouseSpeed = s.getInt("MouseSpeed", 5);
     invertMouse = s.getBool("InvertMouse", true);
     showFPS = s.getBool("ShowFPS", true);
-    windowedLeft = s.getInt("WindowedLeft", 0);
-    windowedRight = s.getInt("WindowedRight", 800);
-    windowedTop = s.getInt("WindowedTop", 0);
-    windowedBottom = s.getInt("WindowedBottom", 600);
+    windowedLeft = s.getInt("WindowedLeft", DEFAULT_WINDOWED_LEFT);
+    windowedRight = s.getInt("WindowedRight", DEFAULT_WINDOWED_RIGHT);
+    windowedTop = s.getInt("WindowedTop", DEFAULT_WINDOWED_TOP);
+    windowedBottom = s.getInt("WindowedBottom", DEFAULT_WINDOWED_BOTTOM);
     fullscreen = s.getBool("Fullscreen", false);
     fullscreenWidth = s.getInt("Width", 1024);
     fullscreenHeight = s.getInt("Height", 768);

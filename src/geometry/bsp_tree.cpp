@@ -1,7 +1,8 @@
 #include "geometry/bsp_tree.h"
 
+#include "geometry/bsp_build.h"
+
 #include <cmath>
-#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -11,35 +12,6 @@ struct Plane {
     vec3 normal;
     float offset;
 };
-
-// The corners of a triangle, side by side with those of the others while a
-// node chooses its plane.
-struct Corners {
-    vec3 v[3];
-};
-
-Plane planeOf(const Corners &t) {
-    Plane plane;
-    plane.normal = normalize(cross(t.v[1] - t.v[0], t.v[2] - t.v[0]));
-    plane.offset = -dot(plane.normal, t.v[0]);
-    return plane;
-}
-
-// Counts of a triangle's corners in front of and behind a plane. NaN
-// distances (a degenerate candidate's plane) count as neither.
-struct Sides {
-    int front, back;
-};
-
-inline Sides classify(const vec3 (&v)[3], const Plane &plane) {
-    Sides sides = {0, 0};
-    for (const vec3 &corner : v) {
-        const float s = dot(plane.normal, corner) + plane.offset;
-        if (s > BSP_PLANE_TOLERANCE) sides.front++;
-        if (s < -BSP_PLANE_TOLERANCE) sides.back++;
-    }
-    return sides;
-}
 
 using bsp_detail::QueryNode;
 using bsp_detail::QueryTriangle;
@@ -304,131 +276,6 @@ int flatten(const BspNode *node, std::vector<QueryNode> &nodes, std::vector<Quer
     return index;
 }
 
-struct Costs {
-    Costs(int split, int balance, int planar)
-        : split(split), balance(balance), planar(planar), canPrune(split >= 0 && balance >= 0 && planar >= 0) {}
-    long long split, balance, planar;
-    // With no negative cost a candidate's total can only grow from a known
-    // lower bound, so a candidate can be dropped once it cannot win.
-    bool canPrune;
-};
-
-// The position in list of the triangle whose plane the node takes: the
-// smallest cost + |balance|, the earliest of equal ones.
-unsigned int choosePlane(const Array<BspTriangle *> &list, const Costs &costs, Plane &chosen) {
-    const unsigned int n = list.getCount();
-    // The corners side by side, for the quadratic scan.
-    std::vector<Corners> corners(n);
-    for (unsigned int i = 0; i < n; i++) {
-        for (int c = 0; c < 3; c++) corners[i].v[c] = list[i]->v[c];
-    }
-
-    long long best = LLONG_MAX;
-    unsigned int winner = 0;
-    chosen = planeOf(corners[0]);
-    for (unsigned int k = 0; k < n; k++) {
-        const Plane plane = planeOf(corners[k]);
-        long long cost = 0, balance = 0;
-        bool dropped = false;
-        for (unsigned int t = 0; t < n; t++) {
-            const Sides sides = classify(corners[t].v, plane);
-            if (sides.front > 0 && sides.back > 0) {
-                cost += costs.split;
-            } else if (sides.front > 0) {
-                balance += costs.balance;
-            } else if (sides.back > 0) {
-                balance -= costs.balance;
-            } else {
-                cost += costs.planar;
-            }
-            if (costs.canPrune && best != LLONG_MAX) {
-                const long long reach = (long long)(n - 1 - t) * costs.balance;
-                const long long imbalance = balance < 0 ? -balance : balance;
-                const long long bound = cost + (imbalance > reach ? imbalance - reach : 0);
-                if (bound >= best) {
-                    dropped = true;
-                    break;
-                }
-            }
-        }
-        if (dropped) continue;
-        const long long total = cost + (balance < 0 ? -balance : balance);
-        if (total < best) {
-            best = total;
-            winner = k;
-            chosen = plane;
-        }
-    }
-    return winner;
-}
-
-// Makes node a leaf list holding list's triangles in list order.
-BspNode *keepAsLeaf(BspNode *node, const Array<BspTriangle *> &list, BspStatistics &statistics) {
-    node->leaf = true;
-    node->normal = vec3(0, 0, 0);
-    BspTriangle **tail = &node->triangles;
-    for (unsigned int i = 0; i < list.getCount(); i++) {
-        *tail = list[i];
-        tail = &list[i]->next;
-    }
-    *tail = nullptr;
-    statistics.leaves++;
-    return node;
-}
-
-BspNode *buildNode(Array<BspTriangle *> &list, const Costs &costs, uint64_t copyLimit, unsigned int depth,
-                   BspStatistics &statistics) {
-    BspNode *node = new BspNode();
-    statistics.nodes++;
-    if (depth > statistics.depth) statistics.depth = depth;
-
-    // With the copies used up, no list of several triangles is split again
-    // (a single triangle still makes an ordinary node).
-    if (list.getCount() > 1 && statistics.copies >= copyLimit) return keepAsLeaf(node, list, statistics);
-
-    Plane plane;
-    const unsigned int winner = choosePlane(list, costs, plane);
-    uint64_t spanning = 0;
-    for (unsigned int i = 0; i < list.getCount(); i++) {
-        const Sides sides = classify(list[i]->v, plane);
-        spanning += i != winner && sides.front > 0 && sides.back > 0;
-    }
-    if (spanning > 0 && statistics.copies + spanning > copyLimit) return keepAsLeaf(node, list, statistics);
-
-    node->normal = plane.normal;
-    node->offset = plane.offset;
-
-    Array<BspTriangle *> frontList, backList;
-    for (unsigned int i = 0; i < list.getCount(); i++) {
-        BspTriangle *t = list[i];
-        const Sides sides = classify(t->v, plane);
-        // The winner stays in its node even when rounding puts a corner of it
-        // outside its own plane, so every child list is shorter than list.
-        if ((sides.front == 0 && sides.back == 0) || i == winner) {
-            t->next = node->triangles;
-            node->triangles = t;
-        } else if (sides.back == 0) {
-            frontList.add(t);
-        } else if (sides.front == 0) {
-            backList.add(t);
-        } else {
-            BspTriangle *copy = new BspTriangle();
-            for (int c = 0; c < 3; c++) copy->v[c] = t->v[c];
-            copy->tag = t->tag;
-            frontList.add(t);
-            backList.add(copy);
-            statistics.copies++;
-        }
-    }
-
-    if (frontList.getCount() > 0) {
-        node->front = buildNode(frontList, costs, copyLimit, depth + 1, statistics);
-        frontList.reset();
-    }
-    if (backList.getCount() > 0) node->back = buildNode(backList, costs, copyLimit, depth + 1, statistics);
-    return node;
-}
-
 }  // namespace
 
 BspNode::~BspNode() {
@@ -456,20 +303,13 @@ void BspTree::addTriangle(const vec3 &p, const vec3 &q, const vec3 &r, int tag) 
     buildList.add(t);
 }
 
-void BspTree::build(int splitCost, int balanceCost, int planarCost) {
+void BspTree::build(int splitCost, int balanceCost, int planarCost, const BspBuildLimits &limits) {
     delete root;
     root = nullptr;
-    statistics = BspStatistics();
     queryNodes.clear();
     queryTriangles.clear();
-    if (buildList.getCount() == 0) return;
-
-    statistics.triangles = buildList.getCount();
-    const Costs costs(splitCost, balanceCost, planarCost);
-    const uint64_t copyLimit = uint64_t(BSP_COPY_LIMIT_PER_TRIANGLE) * buildList.getCount() + BSP_COPY_LIMIT_BASE;
-    root = buildNode(buildList, costs, copyLimit, 1, statistics);
-    buildList.clear();
-    flatten(root, queryNodes, queryTriangles);
+    root = bsp_detail::buildNodes(buildList, splitCost, balanceCost, planarCost, limits, statistics);
+    if (root != nullptr) flatten(root, queryNodes, queryTriangles);
 }
 
 bool BspTree::intersects(const vec3 &start, const vec3 &end, vec3 *hitPoint, bool oneSided, int *hitTag) const {

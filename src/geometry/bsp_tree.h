@@ -9,6 +9,7 @@
 // Queries touch only the nodes whose slab they reach and allocate nothing.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "utilities/array.h"
@@ -31,7 +32,8 @@ struct BspNode {
     BspTriangle *triangles = nullptr; // the triangles that lie in this plane
     // A leaf list: the node has no plane and no children, and each of its
     // triangles is tested in its own plane. Made only when splitting further
-    // would copy more spanning triangles than the build allows.
+    // would copy more spanning triangles, or take more work or depth, than
+    // the build allows.
     bool leaf = false;
 
     BspNode() = default;
@@ -48,6 +50,8 @@ struct BspStatistics {
     unsigned int copies = 0;     // extra triangles made for spanning triangles
     unsigned int depth = 0;      // nodes on the longest root-to-leaf path
     unsigned int leaves = 0;     // nodes kept as leaf lists (see BSP_COPY_LIMIT_PER_TRIANGLE)
+    unsigned int sampledNodes = 0;  // nodes that chose among a sample of candidates
+    uint64_t planeTests = 0;     // triangles tested against a plane, choosing and distributing
 };
 
 // Spanning copies a build may make: this many per triangle handed to build,
@@ -59,6 +63,30 @@ struct BspStatistics {
 // triangle, so their trees are never cut short.
 constexpr unsigned int BSP_COPY_LIMIT_PER_TRIANGLE = 4;
 constexpr unsigned int BSP_COPY_LIMIT_BASE = 256;
+
+// The work a build may spend. A plane test is one triangle tested against
+// one plane, in choosing a node's plane or in distributing its list.
+struct BspBuildLimits {
+    // Plane tests spent with the exact plane choice: every candidate of a
+    // node against every triangle of its list, the cheapest winning. No room
+    // of up to 10,000 triangles comes near it, so their trees are exactly
+    // those of that rule. Once a build has spent it, the remaining nodes
+    // choose among `sampledCandidates` candidates spaced evenly through
+    // their lists.
+    uint64_t exactPlaneTests = 400000000;
+    unsigned int sampledCandidates = 32;
+    // Past this many plane tests in all, or at this depth, a list of several
+    // triangles is kept unsplit as a leaf list (tested triangle by triangle,
+    // answers unchanged). They bound the time on models that no plane
+    // divides well (a closed convex body, where each split peels off one
+    // triangle, or parallel walls without a balance cost, where each node
+    // costs a pass over the rest) and the depth of the trees the queries
+    // and the node destructor walk by recursion. Rooms are some 10 to 20
+    // nodes deep; a closed convex body of 960 triangles is 512 deep and
+    // still built whole.
+    uint64_t planeTests = 600000000;
+    unsigned int depth = 600;
+};
 
 namespace bsp_detail {
 
@@ -99,8 +127,11 @@ public:
     // empty. Plane choice per node: the candidate triangle whose plane gives
     // the smallest cost + |balance| (earliest on ties), where each spanning
     // triangle costs splitCost, each coplanar one planarCost, and triangles
-    // wholly in front or behind move balance by +/- balanceCost.
-    void build(int splitCost, int balanceCost, int planarCost);
+    // wholly in front or behind move balance by +/- balanceCost. Past the
+    // limits' budget the choice is made among a sample of the candidates,
+    // and past their bounds lists stay unsplit (see BspBuildLimits); the
+    // answers of the queries are the same either way.
+    void build(int splitCost, int balanceCost, int planarCost, const BspBuildLimits &limits = BspBuildLimits());
 
     // Whether the segment from start to end strictly crosses a stored
     // triangle (points on its edges count). On a hit, the point nearest to

@@ -65,23 +65,27 @@ bool Image::loadBMP(const char *filename, bool useRGBA, bool allocMipMaps) {
 
     if (!allocatePixels(int(w), int(ht), bits == 32 ? FORMAT_RGBA8 : FORMAT_RGB8, allocMipMaps)) return false;
 
-    // Colour rows are read straight into the image; palette rows through
-    // one row of indices.
+    // Other rows are read a few hundred kilobytes at a time and each
+    // converted into its image row while it is still in the cache.
     const size_t outRow = size_t(width) * getChannelCount(format);
-    std::vector<uint8_t> indices(bits == 8 ? rowBytes : 0);
-    for (int y = 0; y < height; y++) {
-        size_t fileRow = topFirst ? size_t(y) : size_t(height - 1 - y);
-        unsigned char *dst = pixels + size_t(y) * outRow;
-        uint8_t *into = bits == 8 ? indices.data() : dst;
-        if (!in.read(dataStart + uint64_t(fileRow) * stride, rowBytes, into)) {
-            clear();
-            return false;
-        }
+    auto convert = [&](size_t fileRow, const uint8_t *src) {
+        unsigned char *dst = pixels + (topFirst ? fileRow : size_t(height) - 1 - fileRow) * outRow;
         if (bits == 8) {
-            for (int x = 0; x < width; x++, dst += 3) std::memcpy(dst, palette + indices[x] * 4, 3);
+            for (int x = 0; x < width; x++, dst += 3) std::memcpy(dst, palette + src[x] * 4, 3);
         } else if (useRGBA) {
-            swapRedBlue(dst, size_t(width), pixelBytes);
+            copySwappingRedBlue(dst, src, size_t(width), int(pixelBytes));
+        } else {
+            std::memcpy(dst, src, rowBytes);
         }
+    };
+    // Colour rows without fill bytes take the same room in the image as in
+    // the file and are read straight into their place.
+    const bool inPlace = bits != 8 && stride == rowBytes;
+    if (!(inPlace ? readRowsIntoPlace(in, dataStart, pixels, size_t(height), rowBytes, !topFirst,
+                                      useRGBA ? int(pixelBytes) : 0)
+                  : forEachRow(in, dataStart, size_t(height), rowBytes, stride, convert))) {
+        clear();
+        return false;
     }
     return true;
 }

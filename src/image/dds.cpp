@@ -33,6 +33,7 @@ enum {
     OFS_PITCH = 20,
     OFS_DEPTH = 24,
     OFS_MIPMAPS = 28,
+    OFS_RESERVED = 32,
     OFS_PF_SIZE = 76,
     OFS_PF_FLAGS = 80,
     OFS_FOURCC = 84,
@@ -315,6 +316,12 @@ bool readDDSInfo(const char *filename, ImageFileInfo &info) {
     bool ok = readHeader(source, header) &&
               parseImageHeader(header, false, info.width, info.height, info.mipMapCount, info.format);
     std::fclose(file);
+    // Described as stored: the levels the header says the file holds, 1 when
+    // it gives no count.
+    if (ok) {
+        const uint32_t stated = get32(header, OFS_MIPMAPS);
+        info.mipMapCount = stated > 0 ? int(stated) : 1;
+    }
     uint64_t level0Size = 0;
     // As the reader does, a file that ends inside level 0 is refused.
     ok = ok && computeMipMappedSize(info.width, info.height, 1, 0, 1, info.format, level0Size) &&
@@ -419,7 +426,18 @@ bool Image3D::loadDDSFromMemory(const unsigned char *data, size_t size, bool use
     return true;
 }
 
+bool readDDSReservedWords(const unsigned char *data, size_t size, uint32_t (&reserved)[DDS_RESERVED_WORDS]) {
+    if (data == nullptr || size < HEADER_SIZE) return false;
+    for (int i = 0; i < DDS_RESERVED_WORDS; i++) reserved[i] = get32(data, OFS_RESERVED + 4 * size_t(i));
+    return true;
+}
+
 bool Image3D::saveDDS(const char *filename) const {
+    const uint32_t none[DDS_RESERVED_WORDS] = {};
+    return saveDDS(filename, none);
+}
+
+bool Image3D::saveDDS(const char *filename, const uint32_t (&reserved)[DDS_RESERVED_WORDS]) const {
     if (format > FORMAT_RGBA16 || isFloatFormat(format)) return false;
     size_t size = getMipMappedSize(0, mipMapCount > 0 ? mipMapCount : 1, FORMAT_NONE);
     if (size == SIZE_MAX || pixels == nullptr || width <= 0 || height <= 0 || depth <= 0) return false;
@@ -434,6 +452,7 @@ bool Image3D::saveDDS(const char *filename) const {
     put32(header, OFS_RED_MASK, 0xff);
     put32(header, OFS_CAPS, DDSCAPS_TEXTURE);
     put32(header, OFS_CAPS2, DDSCAPS2_VOLUME);
+    for (int i = 0; i < DDS_RESERVED_WORDS; i++) put32(header, OFS_RESERVED + 4 * size_t(i), reserved[i]);
 
     AtomicFile out;
     if (out.open(filename) == nullptr) return false;

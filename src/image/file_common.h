@@ -11,6 +11,11 @@
 #include <cstdio>
 #include <vector>
 
+// The readers move pixels as whole little-endian words.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "the image file readers assume a little-endian host"
+#endif
+
 namespace imagefile {
 
 // The largest picture a reader accepts: 16384 x 16384 pixels. Larger ones
@@ -37,6 +42,47 @@ private:
     std::FILE *file = nullptr;
     uint64_t bytes = 0;
 };
+
+// Bytes of file data a reader converts at a time: small enough to stay in
+// the processor's cache between the read and the conversion.
+const size_t kReadChunk = size_t(256) << 10;
+
+// Reads `rows` rows of `rowBytes` bytes lying `stride` bytes apart from
+// `offset` on, several rows per read into one scratch buffer of about
+// kReadChunk bytes, and calls row(index, bytes) for each, in file order.
+// The last row needs no fill bytes after it. False when the file ends
+// first.
+template <typename Row>
+bool forEachRow(InputFile &in, uint64_t offset, size_t rows, size_t rowBytes, size_t stride, Row row) {
+    if (rows == 0) return true;
+    const size_t perRead = stride >= kReadChunk ? 1 : kReadChunk / stride;
+    std::vector<uint8_t> scratch((perRead - 1) * stride + rowBytes);
+    for (size_t first = 0; first < rows; first += perRead) {
+        const size_t n = rows - first < perRead ? rows - first : perRead;
+        if (!in.read(offset + uint64_t(first) * stride, (n - 1) * stride + rowBytes, scratch.data())) return false;
+        for (size_t i = 0; i < n; i++) row(first + i, scratch.data() + i * stride);
+    }
+    return true;
+}
+
+// Reads `rows` rows of `rowBytes` bytes stored back to back from `offset` on
+// straight into `image`, where they take the same room: the first file row
+// becomes the last image row when `bottomFirst`. Each read of about
+// kReadChunk bytes lands in its final place and is then put in order in
+// place while it is still in the cache: rows reversed when `bottomFirst`,
+// red and blue exchanged in pixels of `swapPixelBytes` (3 or 4; 0 for no
+// exchange). False when the file ends first.
+bool readRowsIntoPlace(InputFile &in, uint64_t offset, uint8_t *image, size_t rows, size_t rowBytes, bool bottomFirst,
+                       int swapPixelBytes);
+
+// Copies `count` pixels of 3 (or 4) bytes from src to dst, exchanging bytes
+// 0 and 2 of each (red and blue); byte 1 and a fourth byte are kept. dst
+// may be src (an exchange in place), but the two must not otherwise overlap.
+void copySwappingRedBlue(uint8_t *dst, const uint8_t *src, size_t count, int pixelBytes);
+
+// Weaves three planes of `count` bytes into `count` 3-byte pixels: byte k
+// of pixel i is byte i of plane k.
+void weavePlanes(uint8_t *dst, const uint8_t *p0, const uint8_t *p1, const uint8_t *p2, size_t count);
 
 // Reads the whole file into `bytes`. False when it cannot be opened or read.
 bool readWholeFile(const char *filename, std::vector<uint8_t> &bytes);

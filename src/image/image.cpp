@@ -2,6 +2,7 @@
 #include "image/image.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -115,11 +116,15 @@ bool Image::allocatePixels(int w, int h, FORMAT fmt, bool allocMipMaps) {
     height = h;
     format = fmt;
     size_t bytes = getMipMappedSize(0, allocMipMaps ? ALL_MIPMAPS : 1, FORMAT_NONE);
-    pixels = static_cast<unsigned char *>(std::calloc(bytes, 1));
+    // Level 0 is left for the reader to fill; only the room for the other
+    // levels is cleared.
+    pixels = static_cast<unsigned char *>(std::malloc(bytes));
     if (pixels == nullptr) {
         clear();
         return false;
     }
+    size_t level0 = getMipMappedSize(0, 1, FORMAT_NONE);
+    std::memset(pixels + level0, 0, bytes - level0);
     mipMapCount = allocMipMaps ? getMipMapCountFromDimensions() : 1;
     return true;
 }

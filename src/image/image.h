@@ -165,8 +165,9 @@ public:
 
 private:
     // Sets the dimensions and format, then allocates level 0 (or the whole
-    // chain when allocMipMaps is true), zero-filled. On failure the image is
-    // cleared and false returned.
+    // chain when allocMipMaps is true). Level 0 is left unset for the
+    // caller to fill in full; the other levels are zero-filled. On failure
+    // the image is cleared and false returned.
     bool allocatePixels(int w, int h, FORMAT fmt, bool allocMipMaps);
 
     unsigned char *pixels = nullptr;  // all held levels, level 0 first
@@ -178,6 +179,13 @@ private:
 };
 
 // A volume image: each level is its slices back to back, slice 0 first.
+// The reserved words of a DDS header (offsets 32 to 75).
+constexpr int DDS_RESERVED_WORDS = 11;
+
+// The reserved words of the DDS header that `data` starts with; false when
+// it is shorter than a header.
+bool readDDSReservedWords(const unsigned char *data, size_t size, uint32_t (&reserved)[DDS_RESERVED_WORDS]);
+
 class Image3D {
 public:
     Image3D() = default;
@@ -207,6 +215,9 @@ public:
     bool loadDDS(const char *filename, bool useRGBA);
     bool loadDDSFromMemory(const unsigned char *data, size_t size, bool useRGBA);
     bool saveDDS(const char *filename) const;
+    // The same, with the header's reserved words (which readers ignore) set
+    // to `reserved` instead of zero, for a writer that marks its files.
+    bool saveDDS(const char *filename, const uint32_t (&reserved)[DDS_RESERVED_WORDS]) const;
 
 private:
     unsigned char *pixels = nullptr;

@@ -113,45 +113,12 @@ bool Image::loadTGA(const char *filename, bool useRGBA, bool allocMipMaps) {
     FORMAT fmt = bits == 8 ? (mapped ? FORMAT_RGB8 : FORMAT_I8) : (bits == 24 ? FORMAT_RGB8 : FORMAT_RGBA8);
     if (!allocatePixels(int(w), int(ht), fmt, allocMipMaps)) return false;
     const size_t rowBytes = size_t(w) * pixelBytes;
-
-    if (!runLength && pixelBytes >= 3) {
-        // Raw true colour goes straight into the image; rows are then put top
-        // first and the colour into the order asked for, in place.
-        if (!in.read(dataStart, total, pixels)) {
-            clear();
-            return false;
-        }
-        std::vector<unsigned char> row(rowBytes);
-        for (unsigned y = 0; !topFirst && y < ht / 2; y++) {
-            unsigned char *a = pixels + size_t(y) * rowBytes, *b = pixels + size_t(ht - 1 - y) * rowBytes;
-            std::memcpy(row.data(), a, rowBytes);
-            std::memcpy(a, b, rowBytes);
-            std::memcpy(b, row.data(), rowBytes);
-        }
-        if (useRGBA) swapRedBlue(pixels, pixelCount, pixelBytes);
-        return true;
-    }
-
-    std::unique_ptr<uint8_t[]> data(new uint8_t[total]);
-    bool ok;
-    if (runLength) {
-        size_t packed = size_t(available);
-        std::unique_ptr<uint8_t[]> input(new uint8_t[packed > 0 ? packed : 1]);
-        ok = in.read(dataStart, packed, input.get()) && expandRunLength(input.get(), packed, data.get(), total, pixelBytes);
-    } else {
-        ok = in.read(dataStart, total, data.get());
-    }
-    if (!ok) {
-        clear();
-        return false;
-    }
-
+    const size_t outRow = size_t(w) * getChannelCount(fmt);
     const int red = useRGBA ? 0 : 2, blue = useRGBA ? 2 : 0;
-    const int channels = getChannelCount(fmt);
-    for (unsigned y = 0; y < ht; y++) {
-        unsigned fileRow = topFirst ? y : ht - 1 - y;
-        const uint8_t *src = data.get() + size_t(fileRow) * rowBytes;
-        unsigned char *dst = pixels + size_t(y) * w * channels;
+
+    // One file row into its image row, converted to the image's format.
+    auto convert = [&](size_t fileRow, const uint8_t *src) {
+        unsigned char *dst = pixels + (topFirst ? fileRow : ht - 1 - fileRow) * outRow;
         switch (bits) {
         case 8:
             if (!mapped) {
@@ -174,13 +141,35 @@ bool Image::loadTGA(const char *filename, bool useRGBA, bool allocMipMaps) {
                 dst[3] = (v & 0x8000) ? 255 : 0;
             }
             break;
-        default:  // run-length 24 and 32: blue, green, red (, alpha)
-            std::memcpy(dst, src, rowBytes);
-            if (useRGBA) swapRedBlue(dst, w, pixelBytes);
+        default:  // 24 and 32: blue, green, red (, alpha)
+            if (useRGBA)
+                copySwappingRedBlue(dst, src, w, int(pixelBytes));
+            else
+                std::memcpy(dst, src, rowBytes);
             break;
         }
+    };
+
+    bool ok;
+    if (!runLength) {
+        // Grey and true-colour rows take the same room in the image as in
+        // the file and are read straight into their place; 8-bit mapped and
+        // 16-bit rows a few hundred kilobytes at a time, each converted
+        // while it is still in the cache.
+        if (bits >= 24 || (bits == 8 && !mapped))
+            ok = readRowsIntoPlace(in, dataStart, pixels, ht, rowBytes, !topFirst,
+                                   bits >= 24 && useRGBA ? int(pixelBytes) : 0);
+        else
+            ok = forEachRow(in, dataStart, ht, rowBytes, rowBytes, convert);
+    } else {
+        std::unique_ptr<uint8_t[]> data(new uint8_t[total]);
+        size_t packed = size_t(available);
+        std::unique_ptr<uint8_t[]> input(new uint8_t[packed > 0 ? packed : 1]);
+        ok = in.read(dataStart, packed, input.get()) && expandRunLength(input.get(), packed, data.get(), total, pixelBytes);
+        for (size_t y = 0; ok && y < ht; y++) convert(y, data.get() + y * rowBytes);
     }
-    return true;
+    if (!ok) clear();
+    return ok;
 }
 
 bool Image::saveTGA(const char *filename, bool useRGBA) const {

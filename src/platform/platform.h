@@ -78,6 +78,9 @@ public:
     // queues MSG_WINDOWPOSCHANGED with the placement and size it got.
     virtual bool createWindow(const char *title, int x, int y, int width, int height, bool bordered) = 0;
     virtual void destroyWindow() = 0;
+    // The screen rectangle the displays cover together (the smallest
+    // rectangle holding every display); false when it is not known.
+    virtual bool getDesktopBounds(int &x, int &y, int &width, int &height) = 0;
     virtual void setWindowTitle(const char *title) = 0;
     virtual void getClientSize(int &width, int &height) = 0;
     virtual void postClose() = 0;           // queue MSG_CLOSE

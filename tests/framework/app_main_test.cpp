@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+
 #include "framework/display_modes.h"
 #include "framework/key_codes.h"
 #include "test_app.h"
@@ -234,13 +237,103 @@ TEST_F(AppMainTest, NoDisplayEndsBeforeAnything) {
     EXPECT_EQ(sp.settingsCommits, 0);
 }
 
-TEST_F(AppMainTest, WindowThatCannotBeMadeIsReportedAndTheProgramEnds) {
-    sp.createWindowSucceeds = false;
-    EXPECT_EQ(run(5), 0);
-    ASSERT_EQ(sp.messageBoxes.size(), 1u);
-    EXPECT_EQ(sp.messageBoxes[0].text, "Could not create the window\n");
-    EXPECT_EQ(script.frames, 0);
-    EXPECT_EQ(script.lifecycle(), (Strings{"init", "resetCamera", "initMenu", "exit", "destroy"}));
+// No window at all: the failure is told, the program ends with a failure
+// code and leaves the stored settings alone, so that a value that made the
+// window fail is not written back.
+TEST_F(AppMainTest, WindowThatCannotBeMadeIsReportedAndTheProgramFails) {
+    for (bool storedFullscreen : {false, true}) {
+        SCOPED_TRACE(storedFullscreen ? "fullscreen" : "windowed");
+        sp.createWindowSucceeds = false;
+        sp.messageBoxes.clear();
+        sp.settingsCommits = 0;
+        script.calls.clear();
+        sp.setStoredValue("Fullscreen", storedFullscreen);
+        addMode(1024, 768, 32, 85);
+        EXPECT_NE(run(5), 0);
+        ASSERT_EQ(sp.messageBoxes.size(), 1u);
+        EXPECT_EQ(sp.messageBoxes[0].text, "Could not create the window\n");
+        EXPECT_EQ(script.frames, 0);
+        EXPECT_EQ(script.lifecycle(), (Strings{"init", "resetCamera", "initMenu", "exit", "destroy"}));
+        EXPECT_EQ(sp.settingsCommits, 0);
+        EXPECT_EQ(sp.windowOpen, false);
+    }
+}
+
+// Stored rectangles the desktop (1920 x 1080 at 0, 0) cannot show open at
+// one it can, and what the window got is what is saved at exit.
+TEST_F(AppMainTest, StoredRectangleIsFittedToTheDesktop) {
+    struct Case {
+        const char *name;
+        int left, top, right, bottom;
+        int x, y, w, h;
+    };
+    const Case cases[] = {
+        {"fits", 10, 20, 650, 500, 10, 20, 640, 480},
+        {"widest", INT_MIN, INT_MIN, INT_MAX, INT_MAX, 0, 0, 1920, 1080},
+        {"far edges beyond", 0, 0, 100000, 100000, 0, 0, 1920, 1080},
+        {"off to the right", 5000, 100, 5800, 700, 1120, 100, 800, 600},
+        {"partly above", 100, -50, 900, 550, 100, 0, 800, 600},
+        {"no area", 500, 500, 400, 400, 0, 0, 800, 600},
+        {"edges swapped at the extremes", INT_MAX, INT_MAX, INT_MIN, INT_MIN, 0, 0, 800, 600},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sp.windowsCreated.clear();
+        sp.setStoredValue("WindowedLeft", c.left);
+        sp.setStoredValue("WindowedTop", c.top);
+        sp.setStoredValue("WindowedRight", c.right);
+        sp.setStoredValue("WindowedBottom", c.bottom);
+        EXPECT_EQ(run(1), 0);
+        ASSERT_EQ(sp.windowsCreated.size(), 1u);
+        expectWindow(0, c.x, c.y, c.w, c.h, true);
+        int32_t v = 0;
+        ASSERT_TRUE(sp.storedValue("WindowedRight", v));
+        EXPECT_EQ(v, c.x + c.w);
+        ASSERT_TRUE(sp.storedValue("WindowedBottom", v));
+        EXPECT_EQ(v, c.y + c.h);
+        ASSERT_TRUE(sp.storedValue("WindowedLeft", v));
+        EXPECT_EQ(v, c.x);
+    }
+}
+
+// A window the system refuses falls back: fullscreen to windowed, a stored
+// rectangle to the default one.
+TEST_F(AppMainTest, RefusedWindowFallsBackToOneThatCanBeMade) {
+    sp.desktopWidth = 4000;
+    sp.desktopHeight = 3000;
+    sp.largestWindow = 2000;
+    sp.setStoredValue("WindowedRight", 3000);
+    sp.setStoredValue("WindowedBottom", 1000);
+    sp.setStoredValue("Fullscreen", 1);
+    sp.setStoredValue("Width", 2560);
+    sp.setStoredValue("Height", 1440);
+    addMode(2560, 1440, 32, 60);
+    EXPECT_EQ(run(1), 0);
+    ASSERT_EQ(sp.windowsCreated.size(), 1u);
+    expectWindow(0, 0, 0, 800, 600, true);
+    EXPECT_EQ(sp.displayModeResets, 1) << "the desktop gets its own mode back";
+    EXPECT_FALSE(captureMouse);
+    EXPECT_TRUE(sp.cursorVisible);
+    EXPECT_TRUE(sp.messageBoxes.empty());
+    int32_t v = -1;
+    ASSERT_TRUE(sp.storedValue("Fullscreen", v));
+    EXPECT_EQ(v, 0);
+}
+
+// Without a known desktop the stored rectangle is used as it is, unless its
+// size or far edge does not fit.
+TEST_F(AppMainTest, UnknownDesktopKeepsTheStoredRectangle) {
+    sp.desktopKnown = false;
+    sp.setStoredValue("WindowedLeft", -30);
+    sp.setStoredValue("WindowedRight", 2970);
+    run(1);
+    expectWindow(0, -30, 0, 3000, 600, true);
+
+    sp.windowsCreated.clear();
+    sp.setStoredValue("WindowedLeft", INT_MIN);
+    sp.setStoredValue("WindowedRight", INT_MAX);
+    run(1);
+    expectWindow(0, 0, 0, 800, 600, true);
 }
 
 TEST_F(AppMainTest, EscapeQuitsAfterReleasingACapturedMouse) {

@@ -165,7 +165,8 @@ TEST_F(ConsoleTest, CommandsAndTheirReplies) {
 }
 
 // setpos and setangles: numbers separated by commas, blanks or both; a
-// minus sign is its own token; values read before a missing one stay.
+// minus sign is its own token, an exponent is part of its number. A command
+// that fails changes nothing.
 TEST_F(ConsoleTest, ReadingThreeNumbers) {
     struct Case {
         const char *line;
@@ -177,12 +178,25 @@ TEST_F(ConsoleTest, ReadingThreeNumbers) {
         {"setpos 10 -2.5 3", 10, -2.5f, 3, "Command OK"},
         {"setpos 10,-2.5,3", 10, -2.5f, 3, "Command OK"},
         {"SETPOS -1,-2,-3", -1, -2, -3, "Command OK"},
-        {"setpos 5", 5, 8, 9, "Too few arguments"},
-        {"setpos 5,", 5, 8, 9, "Too few arguments"},
-        {"setpos 5 -", 5, 8, 9, "Too few arguments"},
-        {"setpos", 7, 8, 9, "Too few arguments"},
         {"setpos 1 2 .5", 1, 2, 0, "Command OK"},  // the point alone converts to 0
         {"setpos a b c", 0, 0, 0, "Command OK"},    // words convert to 0
+        // Exponents, with and without a sign, belong to their number.
+        {"setpos 1e3, 2.5E-1, - 4e+2", 1000, 0.25f, -400, "Command OK"},
+        {"setpos 1e3 2e 3", 1000, 2, 0, "Command OK"},  // "e" without digits is a word of its own
+        {"setpos 3.4e38 -3.4e38 1e-50", 3.4e38f, -3.4e38f, 0, "Command OK"},
+        // Missing numbers: nothing is set, not even the numbers before.
+        {"setpos 5", 7, 8, 9, "Too few arguments"},
+        {"setpos 1,2", 7, 8, 9, "Too few arguments"},
+        {"setpos 5,", 7, 8, 9, "Too few arguments"},
+        {"setpos 5 -", 7, 8, 9, "Too few arguments"},
+        {"setpos", 7, 8, 9, "Too few arguments"},
+        // Values that are not finite floats are refused.
+        {"setpos 1e40, nan, -inf", 7, 8, 9, "Too few arguments"},
+        {"setpos 1 2 1e40", 7, 8, 9, "Too few arguments"},
+        {"setpos nan 2 3", 7, 8, 9, "Too few arguments"},
+        {"setpos 1 -infinity 3", 7, 8, 9, "Too few arguments"},
+        {"setpos 1 2 INF", 7, 8, 9, "Too few arguments"},
+        {"setpos 1 2 -1e999", 7, 8, 9, "Too few arguments"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line);
@@ -200,19 +214,37 @@ TEST_F(ConsoleTest, ReadingThreeNumbers) {
     EXPECT_EQ(a->wx, 0.25f);
     EXPECT_EQ(a->wy, -0.5f);
     EXPECT_EQ(a->wz, 1);
-    command("setangles 3");
-    EXPECT_EQ(lastLine(), "Too few arguments");
-    EXPECT_EQ(a->wx, 3);
-    EXPECT_EQ(a->wy, -0.5f);
+    for (const char *failing : {"setangles 3", "setangles 3 4 nan"}) {
+        command(failing);
+        EXPECT_EQ(lastLine(), "Too few arguments") << failing;
+        EXPECT_EQ(a->wx, 0.25f) << failing;
+        EXPECT_EQ(a->wy, -0.5f) << failing;
+        EXPECT_EQ(a->wz, 1) << failing;
+    }
 }
 
 TEST_F(ConsoleTest, SetspeedSetsTheCameraSpeed) {
-    command("setspeed 100");
-    EXPECT_EQ(lastLine(), "Command OK");
-    EXPECT_EQ(a->speed, 100);
-    command("setspeed -5");
-    EXPECT_EQ(lastLine(), "Command OK");
-    EXPECT_EQ(a->speed, 0) << "a minus sign is not recognised by setspeed";
+    struct Case {
+        const char *line;
+        float speed;
+        const char *reply;
+    };
+    const Case cases[] = {
+        {"setspeed 100", 100, "Command OK"},
+        {"setspeed -5", 0, "Command OK"},  // a minus sign is not recognised by setspeed
+        {"setspeed 2.5e2", 250, "Command OK"},
+        {"setspeed", 42, "Too few arguments"},
+        {"setspeed nan", 42, "Too few arguments"},
+        {"setspeed inf", 42, "Too few arguments"},
+        {"setspeed 1e39", 42, "Too few arguments"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        a->speed = 42;
+        command(c.line);
+        EXPECT_EQ(a->speed, c.speed);
+        EXPECT_EQ(lastLine(), c.reply);
+    }
 }
 
 TEST_F(ConsoleTest, ClipboardCopyOfTheHistory) {

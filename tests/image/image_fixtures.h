@@ -63,3 +63,10 @@ inline void writeFileBytes(const std::string &path, const std::vector<uint8_t> &
 
 inline bool fileExists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
 
+// 64-bit FNV-1a of `n` bytes, continuing from `hash`: a short fingerprint
+// of a decoder's or reader's whole output.
+inline uint64_t fnv1a(const void *data, size_t n, uint64_t hash = 14695981039346656037ull) {
+    const uint8_t *p = static_cast<const uint8_t *>(data);
+    for (size_t i = 0; i < n; i++) hash = (hash ^ p[i]) * 1099511628211ull;
+    return hash;
+}

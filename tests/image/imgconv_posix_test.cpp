@@ -114,6 +114,40 @@ TEST_F(ImgconvTest, InfoPrintsOneJsonLine) {
     }
 }
 
+// A DDS file is described as stored: its mipmaps are the levels it holds,
+// the header's count, 1 when the header leaves it at 0.
+TEST_F(ImgconvTest, InfoOfADdsFileCountsTheLevelsItHolds) {
+    Image chain;
+    makeImage(chain, 16, 8, FORMAT_RGB8, pattern(16, 8, 3));
+    ASSERT_TRUE(chain.createMipMaps());
+    ASSERT_TRUE(chain.saveDDS(path("chain.dds").c_str(), true));
+    Image single;
+    makeImage(single, 16, 8, FORMAT_RGBA8, pattern(16, 8, 4));
+    ASSERT_TRUE(single.saveDDS(path("single.dds").c_str(), true));
+    // The same single level with an explicit count of 1 in the header.
+    Bytes one = readFile(path("single.dds"));
+    ASSERT_GE(one.size(), 32u);
+    one[28] = 1;
+    writeFile(path("one.dds"), one);
+    const struct {
+        const char *file, *options, *json;
+    } cases[] = {
+        {"chain.dds", "", "{\"width\":16,\"height\":8,\"depth\":1,\"format\":\"FORMAT_RGB8\",\"mipmaps\":5}\n"},
+        {"chain.dds", "--decompress ", "{\"width\":16,\"height\":8,\"depth\":1,\"format\":\"FORMAT_RGB8\",\"mipmaps\":5}\n"},
+        {"single.dds", "", "{\"width\":16,\"height\":8,\"depth\":1,\"format\":\"FORMAT_RGBA8\",\"mipmaps\":1}\n"},
+        {"one.dds", "", "{\"width\":16,\"height\":8,\"depth\":1,\"format\":\"FORMAT_RGBA8\",\"mipmaps\":1}\n"},
+        // Asking for a chain or resampling describes the result instead.
+        {"single.dds", "--mipmaps create ", "{\"width\":16,\"height\":8,\"depth\":1,\"format\":\"FORMAT_RGBA8\",\"mipmaps\":5}\n"},
+        {"chain.dds", "--resize 4 4 ", "{\"width\":4,\"height\":4,\"depth\":1,\"format\":\"FORMAT_RGB8\",\"mipmaps\":1}\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.options) + c.file);
+        Result r = run(std::string("--info ") + c.options + q(c.file));
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, c.json);
+    }
+}
+
 TEST_F(ImgconvTest, InfoOfAVolume) {
     Image3D volume;
     void *voxels = std::calloc(4 * 2 * 8, 1);

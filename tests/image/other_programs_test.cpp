@@ -92,6 +92,32 @@ TEST_F(OtherProgramsTest, ReadersAgreeWithConvert) {
     }
 }
 
+// imgconv --info tells how many levels a DDS file of convert's holds, as
+// its header says: a full chain, a shorter one, and a single level.
+TEST_F(OtherProgramsTest, InfoCountsTheLevelsOfConvertsDdsFiles) {
+    const struct {
+        const char *name, *options;
+        int levels;
+    } cases[] = {
+        {"full.dds", "-define dds:compression=none", 7},
+        {"short.dds", "-define dds:compression=dxt1 -define dds:mipmaps=3", 4},
+        {"one.dds", "-define dds:compression=dxt1 -define dds:mipmaps=0", 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = path(c.name);
+        ASSERT_EQ(0, std::system(("convert -size 64x32 plasma:fractal -seed 5 " + std::string(c.options) + " '" + file +
+                                  "' 2> /dev/null").c_str()));
+        const Bytes header = readFile(file);
+        ASSERT_GE(header.size(), 32u);
+        const int stated = header[28] | header[29] << 8 | header[30] << 16 | header[31] << 24;
+        EXPECT_EQ(c.levels, stated == 0 ? 1 : stated);
+        const Bytes out = runCommand(std::string(TARVO_BUILD_DIR) + "/bin/imgconv --info '" + file + "'");
+        const std::string json(out.begin(), out.end());
+        EXPECT_NE(std::string::npos, json.find("\"mipmaps\":" + std::to_string(c.levels) + "}")) << json;
+    }
+}
+
 TEST_F(OtherProgramsTest, ConvertReadsOurFiles) {
     // The other direction: what our writers make, convert reads the same.
     const struct {

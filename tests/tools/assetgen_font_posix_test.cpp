@@ -1,5 +1,5 @@
-// assetgen's font: the files it writes, their sizes, the glyph records and
-// that two runs give the same bytes.
+// assetgen's font: the files it writes, their sizes and the glyph records
+// (that two runs give the same bytes is checked for the whole data tree).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "generated_data.h"
 #include "image/image.h"
 #include "opengl/font.h"
-#include "support/scratch_dir.h"
 
 namespace {
 
@@ -19,23 +19,13 @@ std::vector<char> readAll(const std::string &path) {
     return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// Runs assetgen into a fresh data tree in `scratch`; the tree's path.
-std::string runAssetgen(const ScratchDir &scratch, const char *name) {
-    const std::string out = scratch.path(name);
-    const std::string command = std::string("'") + TARVO_BUILD_DIR + "/bin/assetgen' '" + out + "'";
-    EXPECT_EQ(0, std::system(command.c_str()));
-    return out;
-}
-
 }  // namespace
 
-TEST(AssetgenFont, WritesTheFontAndItsTextureDeterministically) {
-    ScratchDir scratch;
-    const std::string a = runAssetgen(scratch, "a"), b = runAssetgen(scratch, "b");
+TEST(AssetgenFont, WritesTheFontAndItsTexture) {
+    const std::string &a = generatedData();
+    ASSERT_FALSE(a.empty());
     const std::string font = "/Textures/Fonts/Future.font", texture = "/Textures/Fonts/Future.dds";
     EXPECT_EQ((size_t) FONT_FILE_SIZE, readAll(a + font).size());
-    EXPECT_EQ(readAll(a + font), readAll(b + font));
-    EXPECT_EQ(readAll(a + texture), readAll(b + texture));
 
     FontChar glyphs[FONT_CHAR_COUNT];
     ASSERT_TRUE(readFontFile(glyphs, (a + font).c_str()));

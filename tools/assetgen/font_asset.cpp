@@ -13,8 +13,6 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +21,7 @@
 #include "framework/font_char.h"
 #include "image/atomic_file.h"
 #include "image/image.h"
+#include "output_files.h"
 
 const char *const defaultFontFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
@@ -33,20 +32,6 @@ constexpr int CELL = 32;
 constexpr int PIXEL_SIZE = 24;
 
 bool isControl(int c) { return c < 32 || (c >= 127 && c < 160); }
-
-bool makeFolders(const std::string &path) {
-    std::string partial;
-    for (size_t i = 0; i <= path.size(); i++) {
-        if (i == path.size() || path[i] == '/') {
-            if (!partial.empty()) {
-                struct stat st;
-                if (stat(partial.c_str(), &st) != 0 && mkdir(partial.c_str(), 0755) != 0) return false;
-            }
-        }
-        if (i < path.size()) partial += path[i];
-    }
-    return true;
-}
 
 // Copies a rendered glyph bitmap into its cell, clipped to the cell.
 void blit(const FT_Bitmap &bitmap, int cellX, int cellY, int left, int top, std::vector<unsigned char> &alpha) {

@@ -13,6 +13,7 @@
 #include "utilities/file_system.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -30,7 +31,8 @@ const char *const kUsage =
     "\n"
     "options:\n"
     "  --info                 print one JSON line describing FILE and exit; read from the\n"
-    "                         file's header alone unless processing options are given\n"
+    "                         file's header alone unless processing options are given;\n"
+    "                         for a DDS file, mipmaps is the number of levels it holds\n"
     "  --mipmaps MODE         none (default), allocate or create: bring the picture to\n"
     "                         power-of-two size and allocate or build its mipmap chain\n"
     "  --bgra                 keep colour blue first in memory (default red first)\n"
@@ -97,6 +99,20 @@ std::string writeFailure(const std::string &file, int format, bool volume, int e
     return "";
 }
 
+// The levels a DDS file says it holds: its header's mipmap count, where 0
+// means level 0 alone. 0 when the file has no DDS header.
+int storedDdsLevels(const std::string &file) {
+    unsigned char header[32];
+    std::FILE *f = std::fopen(file.c_str(), "rb");
+    if (f == nullptr) return 0;
+    const size_t got = std::fread(header, 1, sizeof(header), f);
+    std::fclose(f);
+    if (got != sizeof(header) || std::memcmp(header, "DDS ", 4) != 0) return 0;
+    const uint32_t count = uint32_t(header[28]) | uint32_t(header[29]) << 8 | uint32_t(header[30]) << 16 |
+                           uint32_t(header[31]) << 24;
+    return count == 0 ? 1 : int(count);
+}
+
 void printInfo(int width, int height, int depth, int format, int mipmaps) {
     std::printf("{\"width\":%d,\"height\":%d,\"depth\":%d,\"format\":\"%s\",\"mipmaps\":%d}\n", width, height, depth,
                 formatName(format), mipmaps);
@@ -160,7 +176,15 @@ int run(const Options &o) {
     }
 
     if (o.info) {
-        printInfo(image.getWidth(), image.getHeight(), 1, image.getFormat(), image.getMipMapCount());
+        // Without a chain asked for or a resampling, the picture is described
+        // as stored: a DDS file tells how many levels it holds, although only
+        // level 0 was read.
+        int levels = image.getMipMapCount();
+        if (o.mipMapMode == MIPMAPS_NONE && !o.resize && strcasecmp(extensionOf(o.input).c_str(), ".dds") == 0) {
+            const int stored = storedDdsLevels(o.input);
+            if (stored > 0) levels = stored;
+        }
+        printInfo(image.getWidth(), image.getHeight(), 1, image.getFormat(), levels);
         return 0;
     }
     errno = 0;

@@ -31,8 +31,18 @@ bool ScriptedPlatform::registerWindowClass(WindowProc proc) {
     return true;
 }
 
+bool ScriptedPlatform::getDesktopBounds(int &x, int &y, int &width, int &height) {
+    if (!desktopKnown) return false;
+    x = desktopX;
+    y = desktopY;
+    width = desktopWidth;
+    height = desktopHeight;
+    return true;
+}
+
 bool ScriptedPlatform::createWindow(const char *title, int x, int y, int width, int height, bool bordered) {
     if (!createWindowSucceeds || windowOpen) return false;
+    if (width <= 0 || height <= 0 || width > largestWindow || height > largestWindow) return false;
     window = WindowRecord{title != nullptr ? title : "", x, y, width, height, bordered};
     windowsCreated.push_back(window);
     windowOpen = true;

@@ -35,6 +35,12 @@ public:
     // Set-up -------------------------------------------------------------
     bool registerSucceeds = true;
     bool createWindowSucceeds = true;
+    // Windows wider or taller than this are refused, as a display server
+    // refuses sizes it cannot handle.
+    int largestWindow = 32767;
+    // What getDesktopBounds reports; desktopKnown false: nothing.
+    bool desktopKnown = true;
+    int desktopX = 0, desktopY = 0, desktopWidth = 1920, desktopHeight = 1080;
     // With a window manager the client area is the outer rectangle minus
     // these borders; 0 (no window manager) by default.
     int borderLeft = 0, borderTop = 0, borderRight = 0, borderBottom = 0;
@@ -81,6 +87,7 @@ public:
     bool registerWindowClass(WindowProc proc) override;
     bool createWindow(const char *title, int x, int y, int width, int height, bool bordered) override;
     void destroyWindow() override;
+    bool getDesktopBounds(int &x, int &y, int &width, int &height) override;
     void setWindowTitle(const char *title) override;
     void getClientSize(int &width, int &height) override;
     void postClose() override;

@@ -1,5 +1,6 @@
 #include "platform/sdl/sdl_platform.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -208,6 +209,28 @@ bool SdlPlatform::createWindow(const char *newTitle, int x, int y, int width, in
     created.type = MSG_CREATE;
     if (windowProc != nullptr) windowProc(created);
     queueOuterRectangle(false);
+    return true;
+}
+
+bool SdlPlatform::getDesktopBounds(int &x, int &y, int &width, int &height) {
+    if (!videoStarted) return false;
+    const int displays = SDL_GetNumVideoDisplays();
+    bool found = false;
+    long long left = 0, top = 0, right = 0, bottom = 0;
+    for (int i = 0; i < displays; i++) {
+        SDL_Rect r;
+        if (SDL_GetDisplayBounds(i, &r) != 0 || r.w <= 0 || r.h <= 0) continue;
+        if (!found || r.x < left) left = r.x;
+        if (!found || r.y < top) top = r.y;
+        if (!found || (long long)r.x + r.w > right) right = (long long)r.x + r.w;
+        if (!found || (long long)r.y + r.h > bottom) bottom = (long long)r.y + r.h;
+        found = true;
+    }
+    if (!found || right - left > INT_MAX || bottom - top > INT_MAX) return false;
+    x = int(left);
+    y = int(top);
+    width = int(right - left);
+    height = int(bottom - top);
     return true;
 }
 

@@ -1,0 +1,216 @@
+#include "demo/light_volume.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "demo/parallel_tasks.h"
+#include "geometry/bsp_query.h"
+#include "utilities/random.h"
+
+namespace {
+
+constexpr size_t kVoxels = size_t(LIGHT_VOLUME_WIDTH) * LIGHT_VOLUME_HEIGHT * LIGHT_VOLUME_DEPTH;
+
+// The grid is shared out in blocks of kBlock^3 voxels.
+constexpr int kBlock = 8;
+constexpr int kBlocksX = LIGHT_VOLUME_WIDTH / kBlock, kBlocksY = LIGHT_VOLUME_HEIGHT / kBlock,
+              kBlocksZ = LIGHT_VOLUME_DEPTH / kBlock;
+static_assert(kBlocksX * kBlock == LIGHT_VOLUME_WIDTH && kBlocksY * kBlock == LIGHT_VOLUME_HEIGHT &&
+                  kBlocksZ * kBlock == LIGHT_VOLUME_DEPTH,
+              "the blocks tile the grid");
+
+// 64-bit FNV-1a over the values the map depends on.
+class StampHash {
+public:
+    void add(const void *data, size_t size) {
+        const unsigned char *p = static_cast<const unsigned char *>(data);
+        for (size_t i = 0; i < size; i++) {
+            value ^= p[i];
+            value *= 0x100000001b3ull;
+        }
+    }
+    void add(uint32_t word) { add(&word, sizeof word); }
+    void add(float f) {
+        uint32_t bits;
+        std::memcpy(&bits, &f, sizeof bits);
+        add(bits);
+    }
+    void add(const vec3 &v) {
+        add(v.x);
+        add(v.y);
+        add(v.z);
+    }
+    uint64_t get() const { return value; }
+
+private:
+    uint64_t value = 0xcbf29ce484222325ull;
+};
+
+// Marks the nodes of the tree in depth-first order: each node's plane, its
+// kind, its triangles and which children it has.
+void hashTree(const BspNode *root, StampHash &hash) {
+    std::vector<const BspNode *> stack;
+    if (root != nullptr) stack.push_back(root);
+    while (!stack.empty()) {
+        const BspNode *node = stack.back();
+        stack.pop_back();
+        hash.add(uint32_t(0x4e4f4445));  // a node begins
+        hash.add(node->normal);
+        hash.add(node->offset);
+        hash.add(uint32_t(node->leaf) | uint32_t(node->front != nullptr) << 1 | uint32_t(node->back != nullptr) << 2);
+        for (const BspTriangle *t = node->triangles; t != nullptr; t = t->next) {
+            for (const vec3 &corner : t->v) hash.add(corner);
+        }
+        if (node->back != nullptr) stack.push_back(node->back);
+        if (node->front != nullptr) stack.push_back(node->front);
+    }
+}
+
+// The reserved header words of a cache: a mark, then the stamp's two halves.
+constexpr uint32_t kCacheMark = 0x4d564c54;  // "TLVM"
+
+void stampWords(uint64_t stamp, uint32_t (&words)[DDS_RESERVED_WORDS]) {
+    for (uint32_t &w : words) w = 0;
+    words[0] = kCacheMark;
+    words[1] = uint32_t(stamp);
+    words[2] = uint32_t(stamp >> 32);
+}
+
+bool isMapShaped(const Image3D &image) {
+    return image.getWidth() == LIGHT_VOLUME_WIDTH && image.getHeight() == LIGHT_VOLUME_HEIGHT &&
+           image.getDepth() == LIGHT_VOLUME_DEPTH && image.getFormat() == FORMAT_I8 &&
+           image.getMipMapCount() == 1 && image.getPixels() != nullptr;
+}
+
+// The whole file in memory; false when it cannot be read or is not `size` bytes long.
+bool readWholeFile(const char *file, size_t size, std::vector<unsigned char> &bytes) {
+    std::FILE *f = std::fopen(file, "rb");
+    if (f == nullptr) return false;
+    bytes.resize(size + 1);
+    const size_t got = std::fread(bytes.data(), 1, size + 1, f);
+    std::fclose(f);
+    return got == size;
+}
+
+template <typename Draw>
+void drawSamples(LightSamples &out, Draw draw) {
+    const float scale = 2.0f / 32767;
+    int accepted = 0;
+    while (accepted < LIGHT_VOLUME_SAMPLES) {
+        const float r1 = float(draw());
+        const float r2 = float(draw());
+        const float r3 = float(draw());
+        const vec3 v = vec3(r1, r2, r3) * scale - vec3(1, 1, 1);
+        if (dot(v, v) < 1.0f) continue;
+        out.offsets[accepted++] = v * vec3(30, 60, 30);
+    }
+}
+
+}  // namespace
+
+void drawLightSamples(LightSamples &out) { drawSamples(out, randomInt); }
+
+void drawLightSamples(LightSamples &out, RandomSequence &sequence) {
+    drawSamples(out, [&sequence] { return sequence.next(); });
+}
+
+vec3 lightVolumeVoxelCentre(int x, int y, int z) {
+    return vec3(float(x) - 63.5f, float(y) - 31.5f, float(z) - 63.5f) * 1024.0f / 64.0f;
+}
+
+unsigned char lightVolumeByte(int visible) {
+    // The single-precision 2.55, widened before the product: 100 * 2.55f
+    // in double is just below 255.
+    return static_cast<unsigned char>(double(visible) * double(2.55f));
+}
+
+uint64_t lightVolumeStamp(const BspTree &bsp, const vec3 &lightPos, const LightSamples &s) {
+    StampHash hash;
+    hash.add(uint32_t(LIGHT_VOLUME_WIDTH));
+    hash.add(uint32_t(LIGHT_VOLUME_HEIGHT));
+    hash.add(uint32_t(LIGHT_VOLUME_DEPTH));
+    hash.add(LIGHT_VOLUME_PUSH_RADIUS);
+    hashTree(bsp.getRoot(), hash);
+    hash.add(lightPos);
+    for (const vec3 &offset : s.offsets) hash.add(offset);
+    return hash.get();
+}
+
+bool computeLightVolume(const BspTree &bsp, const vec3 &lightPos, const LightSamples &s, Image3D &out,
+                        unsigned threads, const std::function<bool(float)> &progress) {
+    vec3 points[LIGHT_VOLUME_SAMPLES];
+    for (int i = 0; i < LIGHT_VOLUME_SAMPLES; i++) points[i] = lightPos + s.offsets[i];
+    // All segments of a voxel start at its centre and end at the same
+    // points: the query walks the tree once per voxel for all of them.
+    const BspQuery query(bsp);
+    const BspQuery::Ends ends(query, points, LIGHT_VOLUME_SAMPLES);
+
+    unsigned char *bytes = static_cast<unsigned char *>(std::malloc(kVoxels));
+    if (bytes == nullptr) return false;
+    // A block's voxel centres are pushed out of the walls first; the box
+    // around them tells which ends each node's triangles may block at all.
+    const auto block = [&](size_t index) {
+        const int bx = int(index % kBlocksX), by = int(index / kBlocksX % kBlocksY), bz = int(index / kBlocksX / kBlocksY);
+        vec3 p[kBlock * kBlock * kBlock];
+        vec3 lo(INFINITY, INFINITY, INFINITY), hi(-INFINITY, -INFINITY, -INFINITY);
+        int k = 0;
+        for (int z = 0; z < kBlock; z++) {
+            for (int y = 0; y < kBlock; y++) {
+                for (int x = 0; x < kBlock; x++, k++) {
+                    p[k] = lightVolumeVoxelCentre(bx * kBlock + x, by * kBlock + y, bz * kBlock + z);
+                    bsp.pushSphere(p[k], LIGHT_VOLUME_PUSH_RADIUS);
+                    lo = vec3(std::fmin(lo.x, p[k].x), std::fmin(lo.y, p[k].y), std::fmin(lo.z, p[k].z));
+                    hi = vec3(std::fmax(hi.x, p[k].x), std::fmax(hi.y, p[k].y), std::fmax(hi.z, p[k].z));
+                }
+            }
+        }
+        std::vector<BspEndMask> mayHit;
+        query.boxMasks(lo, hi, ends, mayHit);
+        k = 0;
+        for (int z = 0; z < kBlock; z++) {
+            for (int y = 0; y < kBlock; y++) {
+                unsigned char *dst = bytes + size_t(bx * kBlock) +
+                                     LIGHT_VOLUME_WIDTH * (size_t(by * kBlock + y) + LIGHT_VOLUME_HEIGHT * size_t(bz * kBlock + z));
+                for (int x = 0; x < kBlock; x++, k++) {
+                    const int blocked = query.blockedEnds(p[k], ends, mayHit.data()).count();
+                    dst[x] = lightVolumeByte(LIGHT_VOLUME_SAMPLES - blocked);
+                }
+            }
+        }
+    };
+    if (!runParallelTasks(size_t(kBlocksX) * kBlocksY * kBlocksZ, threads, block, progress)) {
+        std::free(bytes);
+        return false;
+    }
+    out.loadFromMemory(bytes, LIGHT_VOLUME_WIDTH, LIGHT_VOLUME_HEIGHT, LIGHT_VOLUME_DEPTH, FORMAT_I8, true, false);
+    return true;
+}
+
+bool loadLightVolumeCache(const char *file, uint64_t stamp, Image3D &out) {
+    const size_t headerSize = 128;
+    std::vector<unsigned char> bytes;
+    if (!readWholeFile(file, headerSize + kVoxels, bytes)) return false;
+    if (std::memcmp(bytes.data(), "DDS ", 4) != 0) return false;
+    uint32_t words[DDS_RESERVED_WORDS], expected[DDS_RESERVED_WORDS];
+    stampWords(stamp, expected);
+    if (!readDDSReservedWords(bytes.data(), headerSize + kVoxels, words)) return false;
+    if (words[0] != expected[0] || words[1] != expected[1] || words[2] != expected[2]) return false;
+
+    Image3D image;
+    if (!image.loadDDSFromMemory(bytes.data(), headerSize + kVoxels, false) || !isMapShaped(image)) return false;
+    unsigned char *pixels = static_cast<unsigned char *>(std::malloc(kVoxels));
+    if (pixels == nullptr) return false;
+    std::memcpy(pixels, image.getPixels(), kVoxels);
+    out.loadFromMemory(pixels, LIGHT_VOLUME_WIDTH, LIGHT_VOLUME_HEIGHT, LIGHT_VOLUME_DEPTH, FORMAT_I8, true, false);
+    return true;
+}
+
+bool saveLightVolumeCache(const char *file, uint64_t stamp, const Image3D &map) {
+    if (!isMapShaped(map)) return false;
+    uint32_t words[DDS_RESERVED_WORDS];
+    stampWords(stamp, words);
+    return map.saveDDS(file, words);
+}

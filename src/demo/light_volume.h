@@ -1,0 +1,72 @@
+// The light volume map: how much of the light each point of the room sees.
+//
+// A 128 x 64 x 128 grid of bytes over the room (16 world units per voxel,
+// centred on the origin, x fastest, then y, then z). Each voxel centre is
+// pushed 16 units out of the walls, then 100 segments run from it to points
+// spread around the light; the byte is trunc(visible * 2.55), 2.55 being the
+// single-precision constant widened to double, so 100 free segments give 254
+// and 50 give 127. The segments are tested two-sided against the room's BSP
+// tree and the answers are exactly the tree's, so the map is the same bytes
+// on every run and for every thread count.
+//
+// The map is cached in a volume DDS file whose header's reserved words carry
+// a stamp of what it was computed from (the tree, the light, the samples);
+// a cache that is not whole, not the map's size and format, or stamped for
+// something else is refused, and the caller recomputes it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "geometry/bsp_tree.h"
+#include "image/image.h"
+#include "utilities/random.h"
+#include "utilities/vector_math.h"
+
+constexpr int LIGHT_VOLUME_WIDTH = 128;
+constexpr int LIGHT_VOLUME_HEIGHT = 64;
+constexpr int LIGHT_VOLUME_DEPTH = 128;
+constexpr int LIGHT_VOLUME_SAMPLES = 100;
+// Distance the voxel centres are pushed out of the walls.
+constexpr float LIGHT_VOLUME_PUSH_RADIUS = 16.0f;
+
+// The points around the light the segments end at, as offsets from it.
+struct LightSamples {
+    vec3 offsets[LIGHT_VOLUME_SAMPLES];
+};
+
+// Draws the samples from the process-wide generator: three draws scaled to
+// [-1, 1] each, kept only outside the unit sphere (the cube's corners), then
+// scaled by (30, 60, 30); repeated until 100 are kept, in that order.
+void drawLightSamples(LightSamples &out);
+// The same rule drawing from `sequence`.
+void drawLightSamples(LightSamples &out, RandomSequence &sequence);
+
+// The centre of voxel (x, y, z) before it is pushed out of the walls.
+vec3 lightVolumeVoxelCentre(int x, int y, int z);
+
+// The byte stored for `visible` free segments out of 100.
+unsigned char lightVolumeByte(int visible);
+
+// A stamp of everything the map depends on: the tree's planes and
+// triangles, the light position and the samples.
+uint64_t lightVolumeStamp(const BspTree &bsp, const vec3 &lightPos, const LightSamples &s);
+
+// Computes the map into `out` (an Image3D of FORMAT_I8 without mipmaps).
+// Blocking: `threads` workers (0 = one per hardware thread) share the grid
+// out while the calling thread calls `progress` with the fraction done at
+// least every 1/20 s (and with 1 at the end). When `progress` returns false
+// the computation stops, `out` is left untouched and the result is false.
+// An empty `progress` is never called.
+bool computeLightVolume(const BspTree &bsp, const vec3 &lightPos, const LightSamples &s, Image3D &out,
+                        unsigned threads, const std::function<bool(float)> &progress);
+
+// Reads the cached map. False (and `out` untouched) unless the file is a
+// whole volume DDS of 128 x 64 x 128 FORMAT_I8 with one level, stamped with
+// `stamp`; the caller then recomputes it.
+bool loadLightVolumeCache(const char *file, uint64_t stamp, Image3D &out);
+
+// Writes the map with its stamp, in full or not at all (a temporary file
+// renamed over the target). False when the map is not 128 x 64 x 128
+// FORMAT_I8 or the file cannot be written.
+bool saveLightVolumeCache(const char *file, uint64_t stamp, const Image3D &map);

@@ -1,0 +1,264 @@
+// BspQuery must answer every segment exactly as the tree does, however
+// hostile the model or the segment.
+#include "geometry/bsp_query.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/room_mesh.h"
+
+namespace {
+
+using Model = std::vector<RoomTriangle>;
+
+// Blades around the y axis, each spanning every other's plane, so that the
+// tree runs out of copies and keeps leaf lists; and a floor below.
+Model fanModel() {
+    Model fan;
+    for (int i = 0; i < 64; i++) {
+        const float a = 3.14159265f * float(i) / 64;
+        const vec3 d(100 * std::cos(a), 0, 100 * std::sin(a));
+        fan.push_back({d, -d, vec3(0, 100.0f + float(i), 0)});
+    }
+    fan.push_back({vec3(-200, -10, -200), vec3(0, -10, 200), vec3(200, -10, -200)});
+    return fan;
+}
+
+// The room with triangles whose inside test is not bounded by their corners
+// added into its walls' planes: a point (which contains every crossing of
+// its node's plane), segments of a line, and slivers.
+Model degenerateRoom() {
+    Model room = makeRoomMesh(6);
+    const vec3 p(300, -500, 200);
+    room.push_back({p, p, p});                                                     // floor: a point
+    room.push_back({vec3(-1000, 0, 0), vec3(-1000, 100, 0), vec3(-1000, 300, 0)});  // wall: a line
+    room.push_back({vec3(-400, 500, -300), vec3(400, 500, -299.99f), vec3(0, 500, -300)});
+    room.push_back({vec3(1000, -300, -800), vec3(1000, 300, -800), vec3(1000, 300, -799.9f)});
+    // Long thin blades standing in the room, one across another's plane.
+    room.push_back({vec3(-400, 0, 0), vec3(400, 0, 0), vec3(0, 10, 0)});
+    room.push_back({vec3(0, -300, -300), vec3(0, -290, 300), vec3(0, -300, 300)});
+    return room;
+}
+
+struct Built {
+    BspTree tree;
+    std::unique_ptr<BspQuery> query;
+};
+
+std::unique_ptr<Built> build(const Model &model) {
+    auto built = std::make_unique<Built>();
+    for (const RoomTriangle &t : model) built->tree.addTriangle(t.p, t.q, t.r, 0);
+    built->tree.build(3, 1, 2);
+    built->query = std::make_unique<BspQuery>(built->tree);
+    return built;
+}
+
+struct Segment {
+    vec3 start, end;
+};
+
+// Points that stress the inside test and the plane tests: corners, points
+// along edges, points exactly on the triangles' planes, and points a hair
+// off them.
+std::vector<vec3> awkwardPoints(const Model &model, std::mt19937 &random) {
+    std::vector<vec3> points;
+    std::uniform_real_distribution<float> unit(0, 1);
+    for (const RoomTriangle &t : model) {
+        const float a = unit(random);
+        points.push_back(t.p);
+        points.push_back(t.q * a + t.r * (1 - a));                 // on an edge
+        points.push_back(t.p * (a / 2) + t.q * (a / 2) + t.r * (1 - a));  // inside, on the plane
+        const vec3 n = normalize(cross(t.q - t.p, t.r - t.p));
+        points.push_back(t.p * 0.3f + t.q * 0.3f + t.r * 0.4f + n * 1e-3f);
+        points.push_back(t.p * 0.3f + t.q * 0.3f + t.r * 0.4f - n * 0.05f);
+    }
+    return points;
+}
+
+std::vector<Segment> segmentsFor(const Model &model, const vec3 &lo, const vec3 &hi, int count) {
+    std::mt19937 random(2024);
+    std::uniform_real_distribution<float> x(lo.x, hi.x), y(lo.y, hi.y), z(lo.z, hi.z);
+    const auto anywhere = [&] { return vec3(x(random), y(random), z(random)); };
+    const std::vector<vec3> awkward = awkwardPoints(model, random);
+    std::uniform_int_distribution<size_t> pick(0, awkward.size() - 1);
+    std::vector<Segment> segments;
+    for (int i = 0; i < count; i++) {
+        switch (i % 6) {
+            case 0: segments.push_back({anywhere(), anywhere()}); break;
+            case 1: segments.push_back({anywhere(), awkward[pick(random)]}); break;   // ends on a plane
+            case 2: segments.push_back({awkward[pick(random)], anywhere()}); break;   // starts on one
+            case 3: segments.push_back({awkward[pick(random)], awkward[pick(random)]}); break;
+            case 4: {
+                // Through a corner, an edge or a point a hair off a plane.
+                const vec3 through = awkward[pick(random)], reach = anywhere() * 0.2f;
+                segments.push_back({through + reach, through - reach});
+                break;
+            }
+            default: {
+                // Along a plane: both ends a hair off the same triangle's plane.
+                const RoomTriangle &t = model[pick(random) % model.size()];
+                const vec3 n = cross(t.q - t.p, t.r - t.p);
+                const float len = std::sqrt(dot(n, n));
+                const vec3 off = len > 0 ? n * (1e-4f / len) : vec3(0, 0, 0);
+                const vec3 a = t.p * 2 - t.q, b = t.q * 2 - t.r;
+                segments.push_back({a + off, b - off});
+            }
+        }
+    }
+    return segments;
+}
+
+struct ModelCase {
+    const char *name;
+    std::function<Model()> make;
+    vec3 lo, hi;
+};
+
+void PrintTo(const ModelCase &c, std::ostream *os) { *os << c.name; }
+
+class BspQueryAgrees : public ::testing::TestWithParam<ModelCase> {};
+
+TEST_P(BspQueryAgrees, WithTheTreeOnEverySegment) {
+    const Model model = GetParam().make();
+    const auto built = build(model);
+    const std::vector<Segment> segments = segmentsFor(model, GetParam().lo, GetParam().hi, 20000);
+    int hits = 0;
+    for (size_t i = 0; i < segments.size(); i++) {
+        const Segment &s = segments[i];
+        const bool expected = built->tree.intersects(s.start, s.end, nullptr, false, nullptr);
+        ASSERT_EQ(built->query->intersects(s.start, s.end), expected) << "segment " << i;
+        hits += expected;
+    }
+    // Both answers occur often enough to mean something.
+    EXPECT_GT(hits, 1000);
+    EXPECT_LT(hits, 19000);
+}
+
+TEST_P(BspQueryAgrees, WithTheTreeOnFansOfSegmentsFromOneStart) {
+    const Model model = GetParam().make();
+    const auto built = build(model);
+    const std::vector<Segment> segments = segmentsFor(model, GetParam().lo, GetParam().hi, 12800);
+    // 100 ends, among them awkward ones: corners and points on planes.
+    vec3 ends[100];
+    for (int i = 0; i < 100; i++) ends[i] = segments[size_t(i) * 3 + 1].end;
+    const BspQuery::Ends fanEnds(*built->query, ends, 100);
+    std::vector<BspEndMask> mayHit;
+    for (size_t k = 0; k < segments.size(); k += 100) {
+        // Starts in a small box, and the box's masks, as the map uses them.
+        const vec3 centre = segments[k].start;
+        const vec3 lo = centre - vec3(20, 20, 20), hi = centre + vec3(20, 20, 20);
+        built->query->boxMasks(lo, hi, fanEnds, mayHit);
+        const vec3 starts[3] = {centre, lo, centre + vec3(19.5f, -7, 3)};
+        for (const vec3 &start : starts) {
+            const BspEndMask plain = built->query->blockedEnds(start, fanEnds);
+            const BspEndMask masked = built->query->blockedEnds(start, fanEnds, mayHit.data());
+            for (int i = 0; i < 100; i++) {
+                const bool expected = built->tree.intersects(start, ends[i], nullptr, false, nullptr);
+                ASSERT_EQ(plain.test(i), expected) << "start " << k << " end " << i;
+                ASSERT_EQ(masked.test(i), expected) << "start " << k << " end " << i << " with masks";
+            }
+        }
+    }
+}
+
+TEST_P(BspQueryAgrees, WithTheTreeOnFansThroughCornersAndEdges) {
+    // Each fan's segments pass exactly through corners and edge points of
+    // the triangles, where the culling's allowances for rounding matter.
+    const Model model = GetParam().make();
+    const auto built = build(model);
+    std::mt19937 random(7);
+    const std::vector<vec3> awkward = awkwardPoints(model, random);
+    const std::vector<Segment> starts = segmentsFor(model, GetParam().lo, GetParam().hi, 60);
+    std::vector<BspEndMask> mayHit;
+    for (size_t k = 0; k < starts.size(); k++) {
+        const vec3 start = starts[k].start;
+        vec3 ends[100];
+        for (int i = 0; i < 100; i++) {
+            // Corners and edge points only (the first two of every five).
+            const vec3 &through = awkward[(k * 977 + size_t(i) * 5 + size_t(i % 2)) % awkward.size() / 5 * 5 + size_t(i % 2)];
+            ends[i] = start + (through - start) * 2.0f;
+        }
+        const BspQuery::Ends fanEnds(*built->query, ends, 100);
+        built->query->boxMasks(start - vec3(30, 30, 30), start + vec3(30, 30, 30), fanEnds, mayHit);
+        const BspEndMask masked = built->query->blockedEnds(start, fanEnds, mayHit.data());
+        for (int i = 0; i < 100; i++) {
+            ASSERT_EQ(masked.test(i), built->tree.intersects(start, ends[i], nullptr, false, nullptr))
+                << "start " << k << " end " << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BspQuery, BspQueryAgrees,
+    ::testing::Values(ModelCase{"Room", [] { return makeRoomMesh(8); }, vec3(-1100, -600, -1100),
+                                vec3(1100, 600, 1100)},
+                      ModelCase{"Fan", fanModel, vec3(-150, -20, -150), vec3(150, 180, 150)},
+                      ModelCase{"DegenerateRoom", degenerateRoom, vec3(-1100, -600, -1100),
+                                vec3(1100, 600, 1100)}),
+    [](const ::testing::TestParamInfo<ModelCase> &info) { return std::string(info.param.name); });
+
+struct DegenerateCase {
+    const char *name;
+    int cells;  // the plane's real triangles: cells x cells quads
+};
+
+class DegenerateInPlane : public ::testing::TestWithParam<DegenerateCase> {};
+
+TEST_P(DegenerateInPlane, PointTriangleBlocksEveryCrossingOfItsPlane) {
+    // A zero-area triangle in a node's plane has zero edge vectors, so every
+    // point passes its inside test: the tree then blocks every segment
+    // through that plane, and so must the query, whether the node's
+    // triangles are few (tested one by one) or many (kept in a grid).
+    BspTree tree;
+    const int n = GetParam().cells;
+    for (int i = 0; i < n; i++) {
+        for (int j = 0; j < n; j++) {
+            const float x0 = 100.0f * i / n, x1 = 100.0f * (i + 1) / n, y0 = 100.0f * j / n, y1 = 100.0f * (j + 1) / n;
+            tree.addTriangle(vec3(x0, y0, 0), vec3(x1, y0, 0), vec3(x1, y1, 0));
+            tree.addTriangle(vec3(x0, y0, 0), vec3(x1, y1, 0), vec3(x0, y1, 0));
+        }
+    }
+    const vec3 p(50, 50, 0);
+    tree.addTriangle(p, p, p);
+    tree.build(3, 1, 2);
+    const BspQuery query(tree);
+    const struct {
+        Segment segment;
+        bool hit;
+    } cases[] = {
+        {{vec3(500, 500, 10), vec3(500, 500, -10)}, true},  // far beside the real ones, through the plane
+        {{vec3(-3e4f, 9e3f, 1e-3f), vec3(3e4f, -9e3f, -1e-3f)}, true},  // nearly along it
+        {{vec3(1, 1, 10), vec3(1, 1, -10)}, true},          // through a real one
+        {{vec3(1, 1, 10), vec3(1, 1, 5)}, false},           // not reaching the plane
+        {{vec3(500, 1, 10), vec3(500, 1, 0)}, false},       // ending on it
+    };
+    for (const auto &c : cases) {
+        const Segment &s = c.segment;
+        EXPECT_EQ(tree.intersects(s.start, s.end, nullptr, false, nullptr), c.hit) << s.start.x;
+        EXPECT_EQ(query.intersects(s.start, s.end), c.hit) << s.start.x;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BspQuery, DegenerateInPlane,
+                         ::testing::Values(DegenerateCase{"FewTriangles", 1}, DegenerateCase{"ManyTriangles", 4}),
+                         [](const ::testing::TestParamInfo<DegenerateCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(BspQuery, EmptyTreeBlocksNothing) {
+    BspTree tree;
+    tree.build(3, 1, 2);
+    const BspQuery query(tree);
+    EXPECT_FALSE(query.intersects(vec3(0, 0, 0), vec3(1, 1, 1)));
+    const vec3 ends[2] = {vec3(1, 2, 3), vec3(-1, -2, -3)};
+    const BspQuery::Ends fan(query, ends, 2);
+    EXPECT_FALSE(query.blockedEnds(vec3(0, 0, 0), fan).any());
+}
+
+}  // namespace
