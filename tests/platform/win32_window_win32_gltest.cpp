@@ -161,6 +161,12 @@ TEST_F(Win32WindowTest, ServicesAroundTheWindow) {
     EXPECT_FALSE(win32.enumDisplayMode(100000, mode));
     EXPECT_FALSE(win32.setDisplayMode(DisplayModeRecord{640, 480, 32, 60, 99999})) << "never enumerated";
 
+    int left = 0, top = 0, wide = 0, high = 0;
+    ASSERT_TRUE(win32.getDesktopBounds(left, top, wide, high));
+    EXPECT_LE(left, 0);
+    EXPECT_GE(wide, 320) << "the desktop holds the window";
+    EXPECT_GE(high, 240);
+
     const std::string desktop = win32.getDesktopFolder();
     ASSERT_FALSE(desktop.empty());
     EXPECT_NE(desktop.back(), '\\');

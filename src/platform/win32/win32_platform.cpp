@@ -87,6 +87,15 @@ void Win32Platform::destroyWindow() {
     window = nullptr;
 }
 
+bool Win32Platform::getDesktopBounds(int &x, int &y, int &width, int &height) {
+    // The virtual screen: the rectangle around every display.
+    x = GetSystemMetrics(SM_XVIRTUALSCREEN);
+    y = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    return width > 0 && height > 0;
+}
+
 void Win32Platform::setWindowTitle(const char *title) {
     if (window != nullptr) SetWindowTextA(window, title != nullptr ? title : "");
 }

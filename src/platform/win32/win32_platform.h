@@ -33,6 +33,7 @@ public:
     bool registerWindowClass(WindowProc proc) override;
     bool createWindow(const char *title, int x, int y, int width, int height, bool bordered) override;
     void destroyWindow() override;
+    bool getDesktopBounds(int &x, int &y, int &width, int &height) override;
     void setWindowTitle(const char *title) override;
     void getClientSize(int &width, int &height) override;
     void postClose() override;
