@@ -1,5 +1,5 @@
 // The pure parts of the WGL route: the classic descriptor, the attribute
-// list for the chooser, the multisample step-down and whole-name matching.
+// list for the chooser and whole-name matching.
 
 #include <gtest/gtest.h>
 
@@ -32,19 +32,6 @@ TEST(WglPixelFormat, TheDescriptorAndTheAttributeListFollowTheRequest) {
         << "the two sample pairs just before the closing 0";
     wanted.samples = 0;
     EXPECT_EQ(pixelFormatAttributes(wanted, true).size(), 19u) << "no samples asked: no sample pairs";
-}
-
-TEST(WglPixelFormat, SamplesStepDownToNone) {
-    GLAttributes a;
-    a.sampleBuffers = 1;
-    a.samples = 8;
-    const int steps[] = {4, 2, 0};
-    for (int expected : steps) {
-        ASSERT_TRUE(stepSamplesDown(a));
-        EXPECT_EQ(a.samples, expected);
-    }
-    EXPECT_EQ(a.sampleBuffers, 0);
-    EXPECT_FALSE(stepSamplesDown(a));
 }
 
 TEST(WglPixelFormat, ExtensionNamesMatchWhole) {

@@ -39,16 +39,6 @@ std::vector<int> pixelFormatAttributes(const GLAttributes &wanted, bool multisam
     return list;
 }
 
-bool stepSamplesDown(GLAttributes &attributes) {
-    if (attributes.samples <= 0 && attributes.sampleBuffers <= 0) return false;
-    attributes.samples /= 2;
-    if (attributes.samples < 2) {
-        attributes.samples = 0;
-        attributes.sampleBuffers = 0;
-    }
-    return true;
-}
-
 bool hasWglExtension(const std::string &extensions, const char *name) {
     const size_t length = strlen(name);
     if (length == 0) return false;

@@ -36,10 +36,6 @@ PIXELFORMATDESCRIPTOR describePixelFormat(const GLAttributes &wanted);
 // the two sample pairs only when `multisample` and samples are asked for.
 std::vector<int> pixelFormatAttributes(const GLAttributes &wanted, bool multisample);
 
-// The sample count to ask for after a refusal: halved, and below 2 no
-// multisampling at all. False when there was none to give up.
-bool stepSamplesDown(GLAttributes &attributes);
-
 // Whether `name` stands in the space-separated list `extensions` (the whole
 // name, not the head of a longer one).
 bool hasWglExtension(const std::string &extensions, const char *name);
