@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "geometry/batch.h"
 #include "geometry/bsp_tree.h"
+#include "geometry/model.h"
 #include "support/room_mesh.h"
 #include "support/stress_meshes.h"
 
@@ -242,6 +244,38 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   3, 1, 2}),
     [](const ::testing::TestParamInfo<ModelCase> &info) { return std::string(info.param.name); });
+
+// The demo's own room, when the build's data tree holds it (tests run in the
+// build folder): its tree is the rule's, node for node.
+TEST(BspBuild, TheShippedRoomIsBuiltByTheRule) {
+    Model room;
+    if (!room.loadFromFile("data/Models/Room/Map.kgeo")) GTEST_SKIP() << "no data/Models/Room/Map.kgeo here";
+    std::vector<RoomTriangle> triangles;
+    for (unsigned int batchIndex = 0; batchIndex < room.getBatchCount(); batchIndex++) {
+        const Batch &batch = *room.getBatch(batchIndex);
+        ASSERT_NE(batch.indices, nullptr);
+        auto position = [&](uint32_t vertex) {
+            vec3 p;
+            std::memcpy(&p, batch.vertices + size_t(vertex) * batch.vertexSize, sizeof p);
+            return p;
+        };
+        for (uint32_t i = 0; i + 2 < batch.nIndices; i += 3) {
+            const uint32_t a = batch.getIndex(i), b = batch.getIndex(i + 1), c = batch.getIndex(i + 2);
+            ASSERT_TRUE(a < batch.nVertices && b < batch.nVertices && c < batch.nVertices) << "batch " << batchIndex;
+            triangles.push_back({position(a), position(b), position(c)});
+        }
+    }
+    BspTree tree;
+    fill(tree, triangles);
+    tree.build(3, 1, 2);
+    EXPECT_EQ(tree.getStatistics().sampledNodes, 0u);
+    EXPECT_EQ(tree.getStatistics().leaves, 0u);
+    std::vector<NodeShape> actual;
+    shapeOf(tree.getRoot(), actual);
+    const ReferenceBuild reference(triangles, 3, 1, 2);
+    ASSERT_EQ(actual.size(), reference.nodes.size());
+    for (size_t i = 0; i < actual.size(); i++) ASSERT_EQ(actual[i], reference.nodes[i]) << "node " << i;
+}
 
 // Rooms up to 10,000 triangles stay under the budget with the demo's costs,
 // also when no two of their planes are alike.
