@@ -9,7 +9,7 @@
 # never changed. A library is built only when its stamp is missing.
 set -euo pipefail
 
-cache=${TARVO_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tarvo}
+cache=${TARVO_CACHE:-${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/tarvo}
 triple=x86_64-w64-mingw32
 prefix=$cache/windows-x64
 toolchain=$(cd "$(dirname "$0")/.." && pwd)/cmake/mingw-w64-x86_64.cmake
