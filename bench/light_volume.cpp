@@ -22,6 +22,7 @@
 #include "demo/light_volume.h"
 #include "demo/parallel_tasks.h"
 #include "geometry/batch_triangles.h"
+#include "geometry/bsp_query.h"
 #include "geometry/bsp_tree.h"
 #include "geometry/model.h"
 #include "utilities/noise.h"
@@ -252,6 +253,13 @@ void benchRoom(const char *name, BspTree &tree, const Options &options) {
     };
     const double referenceTime = timedMap(tree, 0, reference, plainCounter);
     std::printf("  reference map by the plain tree query on all threads: %.3f s\n", referenceTime);
+    {
+        // What the map prepares before its workers start (no progress meanwhile).
+        const auto start = std::chrono::steady_clock::now();
+        const BspQuery query(tree);
+        const BspQuery::Ends prepared(query, ends, LIGHT_VOLUME_SAMPLES);
+        std::printf("  query layout and ends prepared in %.1f ms\n", 1000 * seconds(start));
+    }
 
 #ifdef TARVO_HAVE_EMBREE3
     Embree embree(tris);

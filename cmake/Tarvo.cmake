@@ -183,7 +183,9 @@ function(tarvo_add_test_scripts)
     get_filename_component(sname ${s} NAME_WE)
     add_test(NAME ${sub}.${sname} COMMAND bash ${s} ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}
              WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-    set_tests_properties(${sub}.${sname} PROPERTIES LABELS e2e)
+    # A script that cannot run here (for example without the generated
+    # data) exits with 77 and is reported as skipped, not passed.
+    set_tests_properties(${sub}.${sname} PROPERTIES LABELS e2e SKIP_RETURN_CODE 77)
   endforeach()
 endfunction()
 

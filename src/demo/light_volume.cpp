@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "demo/parallel_tasks.h"
@@ -15,7 +16,7 @@ namespace {
 constexpr size_t kVoxels = size_t(LIGHT_VOLUME_WIDTH) * LIGHT_VOLUME_HEIGHT * LIGHT_VOLUME_DEPTH;
 
 // The grid is shared out in blocks of kBlock^3 voxels.
-constexpr int kBlock = 8;
+constexpr int kBlock = 4;
 constexpr int kBlocksX = LIGHT_VOLUME_WIDTH / kBlock, kBlocksY = LIGHT_VOLUME_HEIGHT / kBlock,
               kBlocksZ = LIGHT_VOLUME_DEPTH / kBlock;
 static_assert(kBlocksX * kBlock == LIGHT_VOLUME_WIDTH && kBlocksY * kBlock == LIGHT_VOLUME_HEIGHT &&
@@ -143,13 +144,30 @@ bool computeLightVolume(const BspTree &bsp, const vec3 &lightPos, const LightSam
                         unsigned threads, const std::function<bool(float)> &progress) {
     vec3 points[LIGHT_VOLUME_SAMPLES];
     for (int i = 0; i < LIGHT_VOLUME_SAMPLES; i++) points[i] = lightPos + s.offsets[i];
-    // All segments of a voxel start at its centre and end at the same
-    // points: the query walks the tree once per voxel for all of them.
-    const BspQuery query(bsp);
-    const BspQuery::Ends ends(query, points, LIGHT_VOLUME_SAMPLES);
-
     unsigned char *bytes = static_cast<unsigned char *>(std::malloc(kVoxels));
     if (bytes == nullptr) return false;
+
+    // All segments of a voxel start at its centre and end at the same
+    // points: the query walks the tree once per voxel for all of them. Its
+    // layout is made on a worker too, so that the calling thread goes on
+    // reporting (as the first hundredth of the work).
+    const auto part = [&progress](float from, float to) {
+        std::function<bool(float)> report;
+        if (progress) report = [&progress, from, to](float f) { return progress(from + f * (to - from)); };
+        return report;
+    };
+    std::unique_ptr<BspQuery> layout;
+    std::unique_ptr<BspQuery::Ends> prepared;
+    const auto prepare = [&](size_t) {
+        layout = std::make_unique<BspQuery>(bsp);
+        prepared = std::make_unique<BspQuery::Ends>(*layout, points, LIGHT_VOLUME_SAMPLES);
+    };
+    if (!runParallelTasks(1, 1, prepare, part(0.0f, 0.01f))) {
+        std::free(bytes);
+        return false;
+    }
+    const BspQuery &query = *layout;
+    const BspQuery::Ends &ends = *prepared;
     // A block's voxel centres are pushed out of the walls first; the box
     // around them tells which ends each node's triangles may block at all.
     const auto block = [&](size_t index) {
@@ -167,21 +185,20 @@ bool computeLightVolume(const BspTree &bsp, const vec3 &lightPos, const LightSam
                 }
             }
         }
-        std::vector<BspEndMask> mayHit;
-        query.boxMasks(lo, hi, ends, mayHit);
+        BspQuery::Box box(query, ends, lo, hi);
         k = 0;
         for (int z = 0; z < kBlock; z++) {
             for (int y = 0; y < kBlock; y++) {
                 unsigned char *dst = bytes + size_t(bx * kBlock) +
                                      LIGHT_VOLUME_WIDTH * (size_t(by * kBlock + y) + LIGHT_VOLUME_HEIGHT * size_t(bz * kBlock + z));
                 for (int x = 0; x < kBlock; x++, k++) {
-                    const int blocked = query.blockedEnds(p[k], ends, mayHit.data()).count();
+                    const int blocked = query.blockedEnds(p[k], ends, &box).count();
                     dst[x] = lightVolumeByte(LIGHT_VOLUME_SAMPLES - blocked);
                 }
             }
         }
     };
-    if (!runParallelTasks(size_t(kBlocksX) * kBlocksY * kBlocksZ, threads, block, progress)) {
+    if (!runParallelTasks(size_t(kBlocksX) * kBlocksY * kBlocksZ, threads, block, part(0.01f, 1.0f))) {
         std::free(bytes);
         return false;
     }

@@ -1,152 +1,15 @@
-// The demo program: sets up the system's platform, reads the automation options
-// and runs the application through the framework's entry point. Without
-// options it behaves as a plain start: windowed or fullscreen as the
-// settings say, message boxes shown, frames until the viewer quits.
+// The demo program: the scene of DemoApp in a window. Run it in its data
+// folder (build/<config>/data/Demo); try --help for the automation options.
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <string>
-#include <strings.h>
-
-#include "demo/clear_app.h"
-#include "framework/app_main.h"
-#include "framework/app_state.h"
-#include "framework/base_app.h"
-#include "framework/screenshot.h"
-#include "platform/system_platform.h"
-#include "utilities/file_system.h"
+#include "demo/demo_app.h"
+#include "demo/program.h"
 
 namespace {
 
-const char *const programName = "tarvo-demo";
-// The build passes the project version from CMakeLists.txt.
-const char *const programVersion = TARVO_VERSION;
-
-struct Options {
-    unsigned int frames = 0;
-    bool noDialogs = false;
-    bool help = false;
-    bool version = false;
-    const char *play = nullptr;        // recording to play from the first frame
-    const char *screenshot = nullptr;  // PNG file for the last frame
-};
-
-void printUsage(FILE *to) {
-    fprintf(to,
-            "Usage: %s [options]\n"
-            "Runs the demo in a window (run it in its data folder).\n"
-            "\n"
-            "  --frames N     quit after N frames\n"
-            "  --play FILE    play a demo recording in a loop, as \"demoplay FILE\" does\n"
-            "  --screenshot FILE  save the last frame as PNG (needs --frames)\n"
-            "  --no-dialogs   message boxes go to standard error only\n"
-            "  --help         show this text and quit\n"
-            "  --version      show the version and quit\n",
-            programName);
-}
-
-// A whole positive decimal number that fits in an unsigned int.
-bool parseCount(const char *text, unsigned int &count) {
-    if (text == nullptr || *text < '0' || *text > '9') return false;
-    errno = 0;
-    char *end = nullptr;
-    const unsigned long value = strtoul(text, &end, 10);
-    if (errno != 0 || *end != '\0' || value == 0 || value > 0xFFFFFFFFul) return false;
-    count = static_cast<unsigned int>(value);
-    return true;
-}
-
-// Screenshots are PNG files, and the place must take a file: both are told
-// before any window opens rather than found out at the end of the run.
-bool screenshotNameUsable(const char *name) {
-    const char *dot = strrchr(name, '.');
-    if (dot == nullptr || strcasecmp(dot, ".png") != 0) {
-        fprintf(stderr, "%s: --screenshot %s: the name must end in .png (screenshots are PNG files)\n", programName,
-                name);
-        return false;
-    }
-    AtomicFile probe;  // made and dropped again: nothing is left behind
-    if (probe.open(name) == nullptr) {
-        fprintf(stderr, "%s: --screenshot %s: %s\n", programName, name, files::describeError(probe.error()).c_str());
-        return false;
-    }
-    return true;
-}
-
-// false (with a message on standard error) for an option it does not know
-// or a missing or bad value.
-bool parseOptions(int argc, char **argv, Options &options) {
-    for (int i = 1; i < argc; i++) {
-        const char *arg = argv[i];
-        if (strcmp(arg, "--frames") == 0) {
-            if (i + 1 >= argc || !parseCount(argv[i + 1], options.frames)) {
-                fprintf(stderr, "%s: --frames needs a whole number above 0\n", programName);
-                return false;
-            }
-            i++;
-        } else if (strcmp(arg, "--play") == 0 || strcmp(arg, "--screenshot") == 0) {
-            if (i + 1 >= argc || argv[i + 1][0] == '\0') {
-                fprintf(stderr, "%s: %s needs a file name\n", programName, arg);
-                return false;
-            }
-            (strcmp(arg, "--play") == 0 ? options.play : options.screenshot) = argv[++i];
-        } else if (strcmp(arg, "--no-dialogs") == 0) {
-            options.noDialogs = true;
-        } else if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) {
-            options.help = true;
-        } else if (strcmp(arg, "--version") == 0) {
-            options.version = true;
-        } else {
-            fprintf(stderr, "%s: unknown option '%s' (try --help)\n", programName, arg);
-            return false;
-        }
-    }
-    if (options.screenshot != nullptr && options.frames == 0) {
-        fprintf(stderr, "%s: --screenshot needs --frames N (the frame to save)\n", programName);
-        return false;
-    }
-    if (options.screenshot != nullptr && !screenshotNameUsable(options.screenshot)) return false;
-    return true;
-}
+BaseApp *makeDemo() { return new DemoApp(); }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-    Options options;
-    if (!parseOptions(argc, argv, options)) return 2;
-    if (options.help) {
-        printUsage(stdout);
-        return 0;
-    }
-    if (options.version) {
-        printf("%s %s\n", programName, programVersion);
-        return 0;
-    }
-
-    std::string reason;
-    Platform *system = createSystemPlatform(!options.noDialogs, reason);
-    if (system == nullptr) {
-        fprintf(stderr, "%s: no display to open a window on (%s)\n", programName, reason.c_str());
-        return 1;
-    }
-    platform = system;
-    frameLimit = options.frames;
-
-    app = new ClearApp();
-    lastFrameScreenshot = options.screenshot;
-    if (options.play != nullptr && !app->startPlayback(options.play)) {
-        fprintf(stderr, "%s: Error playing demo '%s'\n", programName, options.play);
-        delete app;
-        app = nullptr;
-        platform = nullptr;
-        delete system;
-        return 1;
-    }
-    const int code = appMain();
-    platform = nullptr;
-    delete system;
-    // A run that was asked for a screenshot and could not save it failed.
-    return code == 0 && lastFrameScreenshotFailed ? 1 : code;
+    return runProgram(argc, argv, "tarvo-demo", "Runs the demo in a window (run it in its data folder).", makeDemo);
 }

@@ -26,6 +26,7 @@ void runFrame() {
     uint64_t stamp = platform->getCounter();
     BaseApp::frameTime = static_cast<float>(static_cast<double>(stamp - previousStamp) /
                                             static_cast<double>(cpuFrequency));
+    if (fixedFrameTime > 0) BaseApp::frameTime = fixedFrameTime;
     previousStamp = stamp;
     BaseApp::time += BaseApp::frameTime;
 
@@ -102,22 +103,48 @@ int runWindow() {
     }
 
     loaded = false;
+    closeDuringLoad = false;
     apiReady = app->initAPI();
-    if (apiReady) loaded = app->load();
-    if (!apiReady || !loaded) {
+    if (apiReady) {
+        loading = true;
+        loaded = app->load();
+        loading = false;
+    }
+    bool failed = false;
+    if (closeDuringLoad) {
+        // The viewer closed the window while it loaded: that is a quit, not
+        // a failure, whatever load() answered.
+        closeDuringLoad = false;
+        app->closeWindow();
+    } else if (!apiReady || !loaded) {
         showErrorLog();
         app->closeWindow();
+        failed = true;
     }
 
     for (;;) {
         int exitCode = 0;
         PollResult result = platform->pollMessage(exitCode);
-        if (result == POLL_QUIT) return exitCode;
+        if (result == POLL_QUIT) return failed && exitCode == 0 ? 1 : exitCode;
         if (result == POLL_EMPTY) runFrame();
     }
 }
 
 }  // namespace
+
+bool dispatchPendingMessages() {
+    while (!closeDuringLoad) {
+        int exitCode = 0;
+        PollResult result = platform->pollMessage(exitCode);
+        if (result == POLL_EMPTY) break;
+        if (result == POLL_QUIT) {
+            // Not expected while the window exists; keep it for the loop.
+            platform->postQuit(exitCode);
+            closeDuringLoad = true;
+        }
+    }
+    return !closeDuringLoad;
+}
 
 int appMain() {
     if (app == nullptr || platform == nullptr) return 1;
@@ -152,9 +179,12 @@ int appMain() {
     noWindow = false;
     previousStamp = platform->getCounter();
 
-    int exitCode;
+    // A window that failed to start decides the exit code even when a later
+    // one (after a fullscreen toggle) ends normally.
+    int exitCode = 0;
     do {
-        exitCode = runWindow();
+        const int code = runWindow();
+        if (code != 0) exitCode = code;
     } while (restartWindow);
 
     app->exit();

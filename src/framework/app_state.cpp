@@ -23,5 +23,7 @@ bool menuOpen = false, consoleOpen = false;
 bool waitingForKey = false;
 
 bool apiReady = false, loaded = false;
+bool loading = false, closeDuringLoad = false;
 
 unsigned int frameLimit = 0;
+float fixedFrameTime = 0;

@@ -36,7 +36,14 @@ extern bool menuOpen, consoleOpen; // the menu or the console is shown and takes
 extern bool waitingForKey;         // the menu waits for a key to bind
 
 extern bool apiReady, loaded;      // initAPI() and load() succeeded for the current window
+// load() is running; a close request that arrives meanwhile (a long load
+// dispatches messages) is held in closeDuringLoad until load() returns.
+extern bool loading, closeDuringLoad;
 
 // Frames after which the main loop closes the window as if the viewer quit;
 // 0 means no limit. Set by the program's command line.
 extern unsigned int frameLimit;
+// Seconds every frame advances the frame clock by instead of the measured
+// time, for reproducible runs; 0 means the real clock. Set by the program's
+// command line.
+extern float fixedFrameTime;

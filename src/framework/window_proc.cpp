@@ -19,6 +19,12 @@ void clientSizeChanged(int w, int h) {
 }
 
 void closeMessage() {
+    // The resources are being made: releasing them now would pull the
+    // context from under load(). The close runs once load() has returned.
+    if (loading) {
+        closeDuringLoad = true;
+        return;
+    }
     // A close that arrives after the window is gone (two close requests in
     // one batch of messages) must not release the API a second time.
     if (!app->windowOpen) return;

@@ -7,6 +7,11 @@ namespace {
 
 // Lists up to this long are tested one by one; longer ones get a grid.
 constexpr unsigned kGridFrom = 6;
+// Lists up to this long are split into groups of neighbouring triangles.
+constexpr unsigned kGroupAtMost = 4096;
+// At most this many groups, and thin triangles, get regions of their own
+// (each costs a test per end and block of voxels).
+constexpr size_t kRegionsAtMost = 64;
 
 // Whether p lies over the triangle by the tree's rule:
 // dot(cross(normal, to - from), p - to) >= 0 for each edge.
@@ -154,112 +159,9 @@ void BspQuery::prepareNode(Node &node) {
         gv0 = std::min(gv0, b.v0);
         gv1 = std::max(gv1, b.v1);
     }
-    // Where in the plane a crossing point can pass the inside test of one
-    // of the node's triangles: the rectangle of all the well-shaped ones,
-    // the rectangle of each group of them when they fall apart (two
-    // pillars' faces in one plane), and for each thin one the strip or
-    // wedge its edges bound. A triangle whose edges bound nothing (a point)
-    // leaves the node without a region.
-    const int first = int(regions.size());
-    const auto rectangle = [&](double u0, double u1, double v0, double v1) {
-        Region r;
-        r.lines = 4;
-        const double U[3] = {g.u.x, g.u.y, g.u.z}, V[3] = {g.v.x, g.v.y, g.v.z}, N[3] = {n.x, n.y, n.z};
-        const double at[4][2] = {{u0, 0}, {u1, 0}, {0, v0}, {0, v1}};
-        const double sign[4] = {1, -1, 1, -1};
-        for (int j = 0; j < 4; j++) {
-            for (int k = 0; k < 3; k++) {
-                r.q[j][k] = at[j][0] * U[k] + at[j][1] * V[k] - double(node.offset) * N[k];
-                r.t[j][k] = j < 2 ? V[k] : U[k];
-                r.w[j][k] = sign[j] * (j < 2 ? U[k] : V[k]);
-            }
-        }
-        return r;
-    };
-    bool bounded = true;
-    if (always.size() < node.count) {
-        regions.push_back(rectangle(gu0, gu1, gv0, gv1));
-        std::vector<unsigned> group(node.count);
-        for (unsigned k = 0; k < node.count; k++) group[k] = k;
-        const auto find = [&](unsigned k) {
-            while (group[k] != k) k = group[k] = group[group[k]];
-            return k;
-        };
-        for (unsigned a = 0; a < node.count; a++) {
-            for (unsigned b = a + 1; b < node.count && !isAlways[a]; b++) {
-                const Bounds &x = bounds[a], &y = bounds[b];
-                if (!isAlways[b] && x.u0 <= y.u1 + 1 && y.u0 <= x.u1 + 1 && x.v0 <= y.v1 + 1 && y.v0 <= x.v1 + 1)
-                    group[find(a)] = find(b);
-            }
-        }
-        std::vector<int> slot(node.count, -1);
-        std::vector<Bounds> parts;
-        for (unsigned k = 0; k < node.count; k++) {
-            if (isAlways[k]) continue;
-            const unsigned root = find(k);
-            if (slot[root] < 0) {
-                slot[root] = int(parts.size());
-                parts.push_back(bounds[k]);
-            }
-            Bounds &part = parts[size_t(slot[root])];
-            part.u0 = std::min(part.u0, bounds[k].u0);
-            part.u1 = std::max(part.u1, bounds[k].u1);
-            part.v0 = std::min(part.v0, bounds[k].v0);
-            part.v1 = std::max(part.v1, bounds[k].v1);
-        }
-        if (parts.size() > 1) {
-            for (const Bounds &part : parts) regions.push_back(rectangle(part.u0, part.u1, part.v0, part.v1));
-            node.groups = int(parts.size());
-        }
-        node.whole = true;
-    }
-    for (unsigned k : always) {
-        const Triangle &t = triangles[k];
-        Region r;
-        r.lines = 0;
-        const double N[3] = {n.x, n.y, n.z};
-        const double nn = N[0] * N[0] + N[1] * N[1] + N[2] * N[2];
-        for (int i = 0; i < 3; i++) {
-            double e[3] = {t.edge[i].x, t.edge[i].y, t.edge[i].z};
-            const double len = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
-            if (!(len > 1e-12)) continue;
-            for (double &x : e) x /= len;
-            const double kn = e[0] * N[0] + e[1] * N[1] + e[2] * N[2];
-            if (std::fabs(kn) > 0.5) continue;  // an edge across the plane bounds nothing in it
-            // The line of the plane where this edge's test reaches -band.
-            const double ec = e[0] * t.corner[i].x + e[1] * t.corner[i].y + e[2] * t.corner[i].z - band;
-            const double a = (-double(node.offset) - kn * ec) / (nn - kn * kn), b = ec - a * kn;
-            double w[3], wl = 0;
-            for (int x = 0; x < 3; x++) {
-                r.q[r.lines][x] = a * N[x] + b * e[x];
-                w[x] = e[x] - kn * N[x] / nn;
-                wl += w[x] * w[x];
-            }
-            wl = std::sqrt(wl);
-            r.t[r.lines][0] = N[1] * e[2] - N[2] * e[1];
-            r.t[r.lines][1] = N[2] * e[0] - N[0] * e[2];
-            r.t[r.lines][2] = N[0] * e[1] - N[1] * e[0];
-            for (int x = 0; x < 3; x++) r.w[r.lines][x] = w[x] / wl;
-            r.lines++;
-        }
-        if (r.lines < 2) {
-            bounded = false;
-            break;
-        }
-        regions.push_back(r);
-        node.thin++;
-    }
-    if (bounded) {
-        node.region = first;
-        node.regionCount = int(regions.size()) - first;
-    } else {
-        regions.resize(size_t(first));
-        node.whole = false;
-        node.groups = node.thin = 0;
-    }
-
-    // Nothing a grid would help with.
-    if (node.count <= kGridFrom || always.size() == node.count) return;
+    // A grid, unless it would not help.
+    std::vector<Bounds> tiles;
+    if (node.count > kGridFrom && always.size() < node.count) {
 
     // About two cells per triangle, shaped like the plane's extent.
     const double wu = gu1 - gu0 + 2, wv = gv1 - gv0 + 2;
@@ -295,6 +197,172 @@ void BspQuery::prepareNode(Node &node) {
     cellItems.insert(cellItems.end(), always.begin(), always.end());
     node.grid = int(grids.size());
     grids.push_back(g);
+
+    // The grid's occupied cells, merged into runs along u and runs of equal
+    // runs along v: rectangles that together cover every triangle's bounds
+    // (each triangle was entered in every cell its bounds reach), with
+    // openings in a wall left out.
+    struct Open {
+        int a, b, v0;
+    };
+    std::vector<Open> open, next;
+    const double cu = 1.0 / double(g.uScale), cv = 1.0 / double(g.vScale), slack = 0.5;
+    const auto close = [&](const Open &o, int v1) {
+        tiles.push_back({double(g.u0) + o.a * cu - slack, double(g.u0) + (o.b + 1) * cu + slack,
+                         double(g.v0) + o.v0 * cv - slack, double(g.v0) + v1 * cv + slack});
+    };
+    for (int iv = 0; iv <= g.nv; iv++) {
+        next.clear();
+        for (int iu = 0; iv < g.nv && iu < g.nu; iu++) {
+            if (cells[size_t(iv) * g.nu + iu].empty()) continue;
+            int end = iu;
+            while (end + 1 < g.nu && !cells[size_t(iv) * g.nu + end + 1].empty()) end++;
+            Open run = {iu, end, iv};
+            for (const Open &o : open) {
+                if (o.a == iu && o.b == end) run.v0 = o.v0;
+            }
+            next.push_back(run);
+            iu = end;
+        }
+        for (const Open &o : open) {
+            bool continues = false;
+            for (const Open &n : next) continues |= n.a == o.a && n.b == o.b;
+            if (!continues) close(o, iv);
+        }
+        open.swap(next);
+    }
+    }
+
+    // Where in the plane a crossing point can pass the inside test of one
+    // of the node's triangles: the rectangle of all the well-shaped ones,
+    // the rectangle of each group of them when they fall apart (two
+    // pillars' faces in one plane), and for each thin one the strip or
+    // wedge its edges bound. A triangle whose edges bound nothing (a point)
+    // leaves the node without a region.
+    const int first = int(regions.size());
+    const auto rectangle = [&](double u0, double u1, double v0, double v1) {
+        Region r;
+        r.lines = 4;
+        const double U[3] = {g.u.x, g.u.y, g.u.z}, V[3] = {g.v.x, g.v.y, g.v.z}, N[3] = {n.x, n.y, n.z};
+        const double at[4][2] = {{u0, 0}, {u1, 0}, {0, v0}, {0, v1}};
+        const double sign[4] = {1, -1, 1, -1};
+        for (int j = 0; j < 4; j++) {
+            for (int k = 0; k < 3; k++) {
+                r.q[j][k] = at[j][0] * U[k] + at[j][1] * V[k] - double(node.offset) * N[k];
+                r.t[j][k] = j < 2 ? V[k] : U[k];
+                r.w[j][k] = sign[j] * (j < 2 ? U[k] : V[k]);
+            }
+        }
+        return r;
+    };
+    // The part of the plane within `band` of a triangle's edge tests: a
+    // triangle, or for a thin one the strip or wedge its edges bound. An
+    // edge across the plane or of no length bounds nothing; false when
+    // fewer than two edges bound anything (a point).
+    const auto edgeRegion = [&](const Triangle &t, Region &r) {
+        r.lines = 0;
+        const double N[3] = {n.x, n.y, n.z};
+        const double nn = N[0] * N[0] + N[1] * N[1] + N[2] * N[2];
+        for (int i = 0; i < 3; i++) {
+            double e[3] = {t.edge[i].x, t.edge[i].y, t.edge[i].z};
+            const double len = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+            if (!(len > 1e-12)) continue;
+            for (double &x : e) x /= len;
+            const double kn = e[0] * N[0] + e[1] * N[1] + e[2] * N[2];
+            if (std::fabs(kn) > 0.5) continue;
+            // The line of the plane where this edge's test reaches -band.
+            const double ec = e[0] * t.corner[i].x + e[1] * t.corner[i].y + e[2] * t.corner[i].z - band;
+            const double a = (-double(node.offset) - kn * ec) / (nn - kn * kn), b = ec - a * kn;
+            double w[3], wl = 0;
+            for (int x = 0; x < 3; x++) {
+                r.q[r.lines][x] = a * N[x] + b * e[x];
+                w[x] = e[x] - kn * N[x] / nn;
+                wl += w[x] * w[x];
+            }
+            wl = std::sqrt(wl);
+            r.t[r.lines][0] = N[1] * e[2] - N[2] * e[1];
+            r.t[r.lines][1] = N[2] * e[0] - N[0] * e[2];
+            r.t[r.lines][2] = N[0] * e[1] - N[1] * e[0];
+            for (int x = 0; x < 3; x++) r.w[r.lines][x] = w[x] / wl;
+            r.lines++;
+        }
+        return r.lines >= 2;
+    };
+    bool bounded = always.size() <= kRegionsAtMost;
+    if (always.size() < node.count) {
+        regions.push_back(rectangle(gu0, gu1, gv0, gv1));
+        node.whole = true;
+    }
+    // Grouping compares every pair; very long lists keep one rectangle.
+    if (always.size() < node.count && node.count <= kGroupAtMost) {
+        std::vector<unsigned> group(node.count);
+        for (unsigned k = 0; k < node.count; k++) group[k] = k;
+        const auto find = [&](unsigned k) {
+            while (group[k] != k) k = group[k] = group[group[k]];
+            return k;
+        };
+        for (unsigned a = 0; a < node.count; a++) {
+            for (unsigned b = a + 1; b < node.count && !isAlways[a]; b++) {
+                const Bounds &x = bounds[a], &y = bounds[b];
+                if (!isAlways[b] && x.u0 <= y.u1 + 1 && y.u0 <= x.u1 + 1 && x.v0 <= y.v1 + 1 && y.v0 <= x.v1 + 1)
+                    group[find(a)] = find(b);
+            }
+        }
+        std::vector<int> slot(node.count, -1);
+        std::vector<Bounds> parts;
+        for (unsigned k = 0; k < node.count; k++) {
+            if (isAlways[k]) continue;
+            const unsigned root = find(k);
+            if (slot[root] < 0) {
+                slot[root] = int(parts.size());
+                parts.push_back(bounds[k]);
+            }
+            Bounds &part = parts[size_t(slot[root])];
+            part.u0 = std::min(part.u0, bounds[k].u0);
+            part.u1 = std::max(part.u1, bounds[k].u1);
+            part.v0 = std::min(part.v0, bounds[k].v0);
+            part.v1 = std::max(part.v1, bounds[k].v1);
+        }
+        // The grid's tiles instead when they are finer and few enough.
+        if (tiles.size() > parts.size() && tiles.size() <= kRegionsAtMost) parts = tiles;
+        // Few triangles: each one's own outline, closer than a rectangle.
+        std::vector<Region> outlines;
+        for (unsigned k = 0; k < node.count && node.count <= kGridFrom; k++) {
+            Region r;
+            if (isAlways[k]) continue;
+            if (!edgeRegion(triangles[node.first + k], r)) {
+                outlines.clear();
+                break;
+            }
+            outlines.push_back(r);
+        }
+        if (!outlines.empty()) {
+            regions.insert(regions.end(), outlines.begin(), outlines.end());
+            node.groups = int(outlines.size());
+        } else if (parts.size() > 1 && parts.size() <= kRegionsAtMost) {
+            for (const Bounds &part : parts) regions.push_back(rectangle(part.u0, part.u1, part.v0, part.v1));
+            node.groups = int(parts.size());
+        }
+    }
+    for (unsigned k : always) {
+        if (!bounded) break;
+        Region r;
+        if (!edgeRegion(triangles[k], r)) {
+            bounded = false;
+            break;
+        }
+        regions.push_back(r);
+        node.thin++;
+    }
+    if (bounded) {
+        node.region = first;
+        node.regionCount = int(regions.size()) - first;
+    } else {
+        regions.resize(size_t(first));
+        node.whole = false;
+        node.groups = node.thin = 0;
+    }
+
 }
 
 bool BspQuery::crossedHit(const Node &node, float s0, const vec3 &start, const vec3 &end) const {
@@ -408,103 +476,113 @@ BspQuery::Ends::Ends(const BspQuery &query, const vec3 *ends, int count) {
     // The rounding of the tree's crossing point. With start, end and the
     // triangles within `reach` of the origin, a plane's distance and the
     // denominator of the crossing each come within `error` of their exact
-    // values. Where the end lies at least kFirm + 4 * error from the plane,
-    // every segment that crosses it has a denominator of at least kFirm,
-    // and the crossing point is off by at most `drift`.
-    const double kFirm = 16;
+    // values. For an end at distance s from the plane, every segment that
+    // crosses it has a denominator of at least |s| - 2 * error, and its
+    // crossing point is off by at most the `drift` below: each pyramid is
+    // widened by that much (and a unit more). An end closer to the plane
+    // than kFirm leaves the crossing point unknown: always test.
     double extent = 1024;
     for (const vec3 &p : points) extent = std::max(extent, maxAbs(p));
     for (const Triangle &t : query.triangles) {
         for (const vec3 &c : t.corner) extent = std::max(extent, maxAbs(c));
     }
-    reach = 2 * extent;
+    // Starts a little beyond the room (voxel centres pushed out of walls).
+    reach = 1.25 * extent;
+    double farthestEnd = 0;
+    for (const vec3 &p : points) farthestEnd = std::max(farthestEnd, double(length(p)));
     const double eps = 1.0 / (1 << 24);
     const double error = 16 * eps * reach;
-    const double longest = 2 * std::sqrt(3.0) * reach;
-    const double drift = 2 * error / (kFirm - error) * longest + 8 * eps * reach;
-    const double widen = drift + 1;
+    const double longest = std::sqrt(3.0) * reach + farthestEnd;
+    const double kFirm = 8 * error + 0.5;
 
     pyramids.resize(query.regions.size() * points.size());
-    for (size_t r = 0; r < query.regions.size(); r++) {
-        const Region &g = query.regions[r];
-        for (size_t i = 0; i < points.size(); i++) {
-            Pyramid &py = pyramids[r * points.size() + i];
-            py.planes = g.lines;
+    for (const Node &node : query.nodes) {
+        for (size_t i = 0; i < points.size() && node.region >= 0; i++) {
             const double L[3] = {points[i].x, points[i].y, points[i].z};
-            py.always = false;
-            for (int j = 0; j < g.lines && !py.always; j++) {
-                // The line moved outwards by `widen`; the plane through it and L.
-                double q[3], inner[3];
-                for (int k = 0; k < 3; k++) {
-                    q[k] = g.q[j][k] - widen * g.w[j][k] - L[k];
-                    inner[k] = q[k] + g.w[j][k];
+            const double s = double(node.normal.x) * L[0] + double(node.normal.y) * L[1] +
+                             double(node.normal.z) * L[2] + double(node.offset);
+            const bool always = !(std::fabs(s) >= kFirm);
+            const double drift = always ? 0 : 2 * error / (std::fabs(s) - 4 * error) * longest + 8 * eps * reach;
+            const double widen = drift + 1;
+            for (int r = node.region; r < node.region + node.regionCount; r++) {
+                const Region &g = query.regions[size_t(r)];
+                Pyramid &py = pyramids[size_t(r) * points.size() + i];
+                py.planes = g.lines;
+                py.always = always;
+                for (int j = 0; j < g.lines && !py.always; j++) {
+                    // The line moved outwards by `widen`; the plane through it and L.
+                    double q[3], inner[3];
+                    for (int k = 0; k < 3; k++) {
+                        q[k] = g.q[j][k] - widen * g.w[j][k] - L[k];
+                        inner[k] = q[k] + g.w[j][k];
+                    }
+                    const double *t = g.t[j];
+                    double m[3] = {q[1] * t[2] - q[2] * t[1], q[2] * t[0] - q[0] * t[2], q[0] * t[1] - q[1] * t[0]};
+                    const double len = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
+                    if (!(len > 1e-9)) {
+                        py.always = true;
+                        break;
+                    }
+                    const double side = m[0] * inner[0] + m[1] * inner[1] + m[2] * inner[2];
+                    const double sign = side < 0 ? -1 : 1;
+                    for (int k = 0; k < 3; k++) py.m[j][k] = sign * m[k] / len;
                 }
-                const double *t = g.t[j];
-                double m[3] = {q[1] * t[2] - q[2] * t[1], q[2] * t[0] - q[0] * t[2], q[0] * t[1] - q[1] * t[0]};
-                const double len = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
-                if (!(len > 1e-9)) {
-                    py.always = true;
-                    break;
-                }
-                const double side = m[0] * inner[0] + m[1] * inner[1] + m[2] * inner[2];
-                const double sign = side < 0 ? -1 : 1;
-                for (int k = 0; k < 3; k++) py.m[j][k] = sign * m[k] / len;
-            }
-        }
-    }
-    // Ends too near a node's plane: its crossing points are not known closely.
-    for (size_t n = 0; n < query.nodes.size(); n++) {
-        const Node &node = query.nodes[n];
-        for (int r = node.region; r >= 0 && r < node.region + node.regionCount; r++) {
-            for (size_t i = 0; i < points.size(); i++) {
-                const double s = double(node.normal.x) * points[i].x + double(node.normal.y) * points[i].y +
-                                 double(node.normal.z) * points[i].z + double(node.offset);
-                if (!(std::fabs(s) >= kFirm + 4 * error)) pyramids[size_t(r) * points.size() + i].always = true;
             }
         }
     }
 }
 
-void BspQuery::boxMasks(const vec3 &lo, const vec3 &hi, const Ends &ends, std::vector<BspEndMask> &mayHit) const {
-    BspEndMask all;
-    for (int i = 0; i < ends.size(); i++) all.set(i);
-    mayHit.assign(nodes.size(), all);
-    if (!(maxAbs(lo) <= ends.reach && maxAbs(hi) <= ends.reach)) return;
-    const double c[3] = {0.5 * (double(lo.x) + hi.x), 0.5 * (double(lo.y) + hi.y), 0.5 * (double(lo.z) + hi.z)};
-    const double h[3] = {0.5 * (double(hi.x) - lo.x), 0.5 * (double(hi.y) - lo.y), 0.5 * (double(hi.z) - lo.z)};
-    const size_t count = size_t(ends.size());
-    for (size_t n = 0; n < nodes.size(); n++) {
-        if (nodes[n].region < 0) continue;
-        const Node &node = nodes[n];
+BspQuery::Box::Box(const BspQuery &query, const Ends &ends, const vec3 &lo, const vec3 &hi) {
+    cull = maxAbs(lo) <= ends.reach && maxAbs(hi) <= ends.reach;
+    const double l[3] = {lo.x, lo.y, lo.z}, u[3] = {hi.x, hi.y, hi.z};
+    for (int k = 0; k < 3; k++) {
+        c[k] = 0.5 * (l[k] + u[k]);
+        h[k] = 0.5 * (u[k] - l[k]);
+    }
+    known.resize(query.nodes.size());
+    may.resize(query.nodes.size());
+}
+
+BspEndMask BspQuery::mayHit(Box &box, const Ends &ends, int index, const BspEndMask &wanted) const {
+    const Node &node = nodes[size_t(index)];
+    if (!box.cull || node.region < 0) return wanted;
+    BspEndMask &known = box.known[size_t(index)], &may = box.may[size_t(index)];
+    const BspEndMask unknown = wanted & ~known;
+    if (unknown.any()) {
+        const size_t count = size_t(ends.size());
         const Ends::Pyramid *py = ends.pyramids.data() + size_t(node.region) * count;
         const auto inside = [&](const Ends::Pyramid &pyramid, const vec3 &L) {
             if (pyramid.always) return true;
-            const double d[3] = {c[0] - L.x, c[1] - L.y, c[2] - L.z};
+            const double d[3] = {box.c[0] - L.x, box.c[1] - L.y, box.c[2] - L.z};
             for (int k = 0; k < pyramid.planes; k++) {
                 const double *m = pyramid.m[k];
-                const double most = m[0] * d[0] + m[1] * d[1] + m[2] * d[2] + std::fabs(m[0]) * h[0] +
-                                    std::fabs(m[1]) * h[1] + std::fabs(m[2]) * h[2];
+                const double most = m[0] * d[0] + m[1] * d[1] + m[2] * d[2] + std::fabs(m[0]) * box.h[0] +
+                                    std::fabs(m[1]) * box.h[1] + std::fabs(m[2]) * box.h[2];
                 if (most < -1e-3) return false;
             }
             return true;
         };
-        BspEndMask may;
         const int thinFirst = (node.whole ? 1 : 0) + node.groups;
-        for (size_t i = 0; i < count; i++) {
-            const vec3 &L = ends.points[i];
-            bool any = false;
-            if (node.whole && inside(py[i], L)) {
-                any = node.groups == 0;
-                for (int part = 1; part <= node.groups && !any; part++) any = inside(py[size_t(part) * count + i], L);
+        for (int w = 0; w < 2; w++) {
+            for (uint64_t bits = unknown.bits[w]; bits != 0; bits &= bits - 1) {
+                const size_t i = size_t(64 * w + __builtin_ctzll(bits));
+                const vec3 &L = ends.points[i];
+                bool any = false;
+                if (node.whole && inside(py[i], L)) {
+                    any = node.groups == 0;
+                    for (int part = 1; part <= node.groups && !any; part++) any = inside(py[size_t(part) * count + i], L);
+                }
+                for (int part = thinFirst; part < node.regionCount && !any; part++)
+                    any = inside(py[size_t(part) * count + i], L);
+                if (any) may.set(int(i));
+                known.set(int(i));
             }
-            for (int part = thinFirst; part < node.regionCount && !any; part++) any = inside(py[size_t(part) * count + i], L);
-            if (any) may.set(int(i));
         }
-        mayHit[n] = may;
     }
+    return wanted & may;
 }
 
-BspEndMask BspQuery::blockedEnds(const vec3 &start, const Ends &ends, const BspEndMask *mayHit) const {
+BspEndMask BspQuery::blockedEnds(const vec3 &start, const Ends &ends, Box *box) const {
     BspEndMask all;
     for (int i = 0; i < ends.size(); i++) all.set(i);
     if (nodes.empty()) return BspEndMask();
@@ -536,7 +614,7 @@ BspEndMask BspQuery::blockedEnds(const vec3 &start, const Ends &ends, const BspE
         BspEndMask crossing = reaching & (startInFront ? ends.behind : ends.inFront)[size_t(entry.node)];
         if (crossing.any()) {
             if (node.count > 0) {
-                const BspEndMask tested = mayHit != nullptr ? crossing & mayHit[entry.node] : crossing;
+                const BspEndMask tested = box != nullptr ? mayHit(*box, ends, entry.node, crossing) : crossing;
                 for (int w = 0; w < 2; w++) {
                     for (uint64_t bits = tested.bits[w]; bits != 0; bits &= bits - 1) {
                         const int i = 64 * w + __builtin_ctzll(bits);

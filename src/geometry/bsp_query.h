@@ -49,16 +49,25 @@ public:
 
     class Ends;
 
-    // For starts anywhere in the box from lo to hi: per node, the ends whose
-    // segment may hit one of the node's triangles (`mayHit`, one entry per
-    // node). The others certainly do not.
-    void boxMasks(const vec3 &lo, const vec3 &hi, const Ends &ends, std::vector<BspEndMask> &mayHit) const;
+    // Starts anywhere in the box from lo to hi, for the fan ends `ends`:
+    // which ends' segments may hit a node's triangles is worked out for
+    // the whole box, per node as the walks first need it. Holds what it
+    // has worked out; one per thread.
+    class Box {
+    public:
+        Box(const BspQuery &query, const Ends &ends, const vec3 &lo, const vec3 &hi);
+
+    private:
+        friend class BspQuery;
+        double c[3], h[3];  // centre and half size
+        bool cull;          // false for a box too far out to judge
+        std::vector<BspEndMask> known, may;  // per node: ends judged, and those that may hit
+    };
 
     // The ends whose segment from start hits a triangle: bit i for
-    // intersects(start, ends[i]). With `mayHit` from boxMasks of a box that
-    // holds start, only the ends it names are tested against each node's
-    // triangles.
-    BspEndMask blockedEnds(const vec3 &start, const Ends &ends, const BspEndMask *mayHit = nullptr) const;
+    // intersects(start, ends[i]). With a box that holds start, a node's
+    // triangles are tested only for the ends the box lets through.
+    BspEndMask blockedEnds(const vec3 &start, const Ends &ends, Box *box = nullptr) const;
 
     struct Node {
         vec3 normal;
@@ -125,6 +134,8 @@ public:
 
 private:
     bool crossedHit(const Node &node, float s0, const vec3 &start, const vec3 &end) const;
+    // The ends of `wanted` whose segments from the box may hit node index's triangles.
+    BspEndMask mayHit(Box &box, const Ends &ends, int index, const BspEndMask &wanted) const;
     bool leafHit(const Node &node, const vec3 &start, const vec3 &end) const;
     void prepareNode(Node &node);
 

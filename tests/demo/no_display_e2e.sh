@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Without a display the program says so on standard error and ends with a
-# non-zero status; bad options end it with status 2 before anything opens.
+# Without a display each program (the demo and the test window) says so on
+# standard error and ends with a non-zero status; bad options end it with
+# status 2 before anything opens.
 # Usage: no_display_e2e.sh BUILD_DIR SOURCE_DIR
 set -uo pipefail
-demo="$1/bin/tarvo-demo"
 fail() { echo "no_display: $*" >&2; exit 1; }
+for program in tarvo-demo testwindow; do
+demo="$1/bin/$program"
 
 err=$(env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME="$(mktemp -d)" timeout 30 "$demo" 2>&1 >/dev/null)
 status=$?
-[ "$status" -ne 0 ] && [ "$status" -ne 124 ] || fail "status $status without a display"
+[ "$status" -ne 0 ] && [ "$status" -ne 124 ] || fail "$program: status $status without a display"
 [ "$status" -lt 128 ] || fail "crashed without a display (status $status)"
 echo "$err" | grep -qi 'display' || fail "no word about the display on standard error: $err"
 
@@ -35,5 +37,6 @@ NAMES
 [ -z "$(ls -A "$scratch")" ] || fail "the checks left files behind: $(ls -A "$scratch")"
 "$demo" --help | grep -q -- '--frames' || fail "--help does not list --frames"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$1/CMakeCache.txt")
-[ "$("$demo" --version)" = "tarvo-demo $version" ] || fail "--version does not print 'tarvo-demo $version'"
+[ "$("$demo" --version)" = "$program $version" ] || fail "--version does not print '$program $version'"
+done
 echo "no_display: ok"

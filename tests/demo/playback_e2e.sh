@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Playback in the running program: --play with a 100-frame recording for
+# Playback in the running test window program: --play with a 100-frame recording for
 # 250 frames writes a demo.log of three "[Beginning of demo]" lines and 250
 # frame times, every line ended by CR LF, and --screenshot saves the last
 # frame. A recording without a whole frame is refused.
@@ -24,7 +24,7 @@ import struct
 open('flight.dem', 'wb').write(b''.join(struct.pack('<6f', i, -i, 2 * i, 0.01 * i, 0, 0) for i in range(100)))"
 printf '12345678901234567890' > short.dem
 
-run() { HOME=$work/home XDG_CONFIG_HOME=$work/home/.config "$build/bin/tarvo-demo" --no-dialogs "$@"; }
+run() { HOME=$work/home XDG_CONFIG_HOME=$work/home/.config "$build/bin/testwindow" --no-dialogs "$@"; }
 
 run --play flight.dem --frames 250 --screenshot "$work/last.png" >"$work/out.txt" 2>&1 \
   || { echo "the program failed"; cat "$work/out.txt"; exit 1; }

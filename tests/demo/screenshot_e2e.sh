@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The screenshot key in the running program: with Screenshot00.png and
+# The screenshot key in the running test window program: with Screenshot00.png and
 # Screenshot02.png on the desktop, F9 saves Screenshot01.png, a PNG of the
 # window's size that is not black; Escape then ends the program with 0.
 # Usage: screenshot_e2e.sh BUILD_DIR SOURCE_DIR
@@ -24,7 +24,7 @@ printf 'taken' > "$work/home/Desktop/Screenshot02.png"
 
 cd "$work/data/Demo"
 HOME=$work/home XDG_CONFIG_HOME=$work/home/.config \
-  "$build/bin/tarvo-demo" --no-dialogs >"$work/out.txt" 2>&1 &
+  "$build/bin/testwindow" --no-dialogs >"$work/out.txt" 2>&1 &
 pid=$!
 # Keys are sent to the window itself, not to whatever has the focus.
 # The window can be made again while the context is set up, and a key sent

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The program under Xvfb, driven like a person would: it opens windowed at
+# The test window program under Xvfb, driven like a person would: it opens windowed at
 # 800x600, Alt+Enter goes fullscreen and back, a click captures the mouse,
 # Escape releases it and a second Escape quits. Then the settings file must
 # hold the eleven values, and the program must have ended with 0.
@@ -15,7 +15,7 @@ out="$build/e2e/window_cycle"
 rm -rf "$out"
 mkdir -p "$out/config"
 export XDG_CONFIG_HOME="$out/config"
-demo="$build/bin/tarvo-demo"
+demo="$build/bin/testwindow"
 fail() { echo "window_cycle: $*" >&2; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null; exit 1; }
 
 # The mean brightness of a screen area (0..1) from a screenshot of it.

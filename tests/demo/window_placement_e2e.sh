@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Stored window rectangles the display cannot show: the program opens a
+# Stored window rectangles the display cannot show: the test window program opens a
 # window that fits the display (1280x1024 here), runs, ends with 0 and saves
 # the rectangle the window really got, so the next start works as well.
 # Usage: window_placement_e2e.sh BUILD_DIR SOURCE_DIR
@@ -11,7 +11,7 @@ unset DISPLAY
 
 out="$build/e2e/window_placement"
 rm -rf "$out"
-demo="$build/bin/tarvo-demo"
+demo="$build/bin/testwindow"
 fail() { echo "window_placement: $*" >&2; exit 1; }
 value() { sed -n "s/^$1=//p" "$settings"; }
 

@@ -197,7 +197,8 @@ TEST_F(AppMainTest, UnavailableFullscreenModeShowsOneBoxAndRunsWindowed) {
 TEST_F(AppMainTest, FailingLoadShowsTheLogAndStillReleasesTheAPI) {
     script.loadResult = false;
     script.loadError = "Couldn't load \"floor.dds\"\r\nsecond line";
-    EXPECT_EQ(run(0), 0);
+    // A failed start is not a success.
+    EXPECT_EQ(run(0), 1);
 
     ASSERT_EQ(sp.messageBoxes.size(), 1u);
     EXPECT_EQ(sp.messageBoxes[0].text, "Couldn't load \"floor.dds\"\nsecond line\n");
@@ -213,11 +214,55 @@ TEST_F(AppMainTest, FailingLoadShowsTheLogAndStillReleasesTheAPI) {
 TEST_F(AppMainTest, FailingInitAPICallsNeitherLoadNorTheReleases) {
     script.initAPIResult = false;
     script.loadError = "No GL context";
-    EXPECT_EQ(run(0), 0);
+    EXPECT_EQ(run(0), 1);
     ASSERT_EQ(sp.messageBoxes.size(), 1u);
     EXPECT_EQ(sp.messageBoxes[0].text, "No GL context\n");
     EXPECT_EQ(script.lifecycle(), (Strings{"init", "resetCamera", "initMenu", "initAPI", "exit", "destroy"}));
     EXPECT_EQ(sp.windowsDestroyed, 1);
+}
+
+// A long load dispatches the window's messages itself: sizes reach the
+// application at once, and a close is held until load() returns, then ends
+// the program without the error box and without unload().
+TEST_F(AppMainTest, CloseDuringALongLoadQuitsCleanly) {
+    bool answer = true;
+    script.loadResult = false;
+    script.duringLoad = [&] {
+        Message size{MSG_SIZE};
+        size.width = 640;
+        size.height = 480;
+        sp.inject(size);
+        sp.inject(Message{MSG_CLOSE});
+        answer = dispatchPendingMessages();
+        EXPECT_TRUE(apiReady) << "the close released the API during the load";
+        EXPECT_FALSE(dispatchPendingMessages()) << "the close was forgotten";
+    };
+    EXPECT_EQ(run(0), 0);
+    EXPECT_FALSE(answer);
+    EXPECT_TRUE(sp.messageBoxes.empty());
+    EXPECT_EQ(script.lifecycle(), (Strings{"init", "resetCamera", "initMenu", "initAPI", "load", "exitAPI", "exit", "destroy"}));
+    EXPECT_EQ(script.frames, 0);
+    EXPECT_EQ(sp.windowsDestroyed, 1);
+    EXPECT_NE(std::find(script.sizes.begin(), script.sizes.end(), "640x480"), script.sizes.end());
+}
+
+TEST_F(AppMainTest, LoadThatDispatchesWithoutACloseGoesOn) {
+    script.duringLoad = [&] {
+        sp.injectKey(0x41, true);  // A: a held key, no action
+        EXPECT_TRUE(dispatchPendingMessages());
+    };
+    EXPECT_EQ(run(2), 0);
+    EXPECT_EQ(script.frames, 2);
+    EXPECT_TRUE(sp.messageBoxes.empty());
+}
+
+TEST_F(AppMainTest, FixedFrameTimeReplacesTheMeasuredOne) {
+    fixedFrameTime = 0.25f;
+    script.secondsPerFrame = 0.01;
+    script.secondsPerLoad = 3;
+    EXPECT_EQ(run(4), 0);
+    EXPECT_EQ(script.frameTimes, (std::vector<float>{0.25f, 0.25f, 0.25f, 0.25f}));
+    EXPECT_EQ(BaseApp::time, 1.0f);
 }
 
 TEST_F(AppMainTest, FailingInitEndsWithoutWindowExitOrSettings) {

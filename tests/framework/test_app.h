@@ -30,6 +30,8 @@ struct Script {
     double secondsPerLoad = 0;
     // Called at the start of every frame with its number (1 for the first).
     std::function<void(int frame)> onFrame;
+    // Called inside load(), before it answers.
+    std::function<void()> duringLoad;
 
     // Records.
     std::vector<std::string> calls;
@@ -73,6 +75,7 @@ public:
     bool load() override {
         if (!script.loadResult && script.loadError) addToLog(script.loadError);
         if (platformOf) platformOf->advanceClock(script.secondsPerLoad);
+        if (script.duringLoad) script.duringLoad();
         return record("load", script.loadResult);
     }
     bool unload() override { return record("unload", true); }
@@ -146,6 +149,7 @@ protected:
         waitingForKey = false;
         apiReady = loaded = false;
         frameLimit = 0;
+        fixedFrameTime = 0;
         setDefaultKeyBindings();
         settingsList.clear();
         clearLog();
@@ -157,6 +161,7 @@ protected:
         ownApp = nullptr;
         app = nullptr;
         platform = nullptr;
+        fixedFrameTime = 0;
         clearLog();
         settingsList.clear();
     }

@@ -148,16 +148,15 @@ TEST_P(BspQueryAgrees, WithTheTreeOnFansOfSegmentsFromOneStart) {
     vec3 ends[100];
     for (int i = 0; i < 100; i++) ends[i] = segments[size_t(i) * 3 + 1].end;
     const BspQuery::Ends fanEnds(*built->query, ends, 100);
-    std::vector<BspEndMask> mayHit;
     for (size_t k = 0; k < segments.size(); k += 100) {
         // Starts in a small box, and the box's masks, as the map uses them.
         const vec3 centre = segments[k].start;
         const vec3 lo = centre - vec3(20, 20, 20), hi = centre + vec3(20, 20, 20);
-        built->query->boxMasks(lo, hi, fanEnds, mayHit);
+        BspQuery::Box box(*built->query, fanEnds, lo, hi);
         const vec3 starts[3] = {centre, lo, centre + vec3(19.5f, -7, 3)};
         for (const vec3 &start : starts) {
             const BspEndMask plain = built->query->blockedEnds(start, fanEnds);
-            const BspEndMask masked = built->query->blockedEnds(start, fanEnds, mayHit.data());
+            const BspEndMask masked = built->query->blockedEnds(start, fanEnds, &box);
             for (int i = 0; i < 100; i++) {
                 const bool expected = built->tree.intersects(start, ends[i], nullptr, false, nullptr);
                 ASSERT_EQ(plain.test(i), expected) << "start " << k << " end " << i;
@@ -175,7 +174,6 @@ TEST_P(BspQueryAgrees, WithTheTreeOnFansThroughCornersAndEdges) {
     std::mt19937 random(7);
     const std::vector<vec3> awkward = awkwardPoints(model, random);
     const std::vector<Segment> starts = segmentsFor(model, GetParam().lo, GetParam().hi, 60);
-    std::vector<BspEndMask> mayHit;
     for (size_t k = 0; k < starts.size(); k++) {
         const vec3 start = starts[k].start;
         vec3 ends[100];
@@ -185,8 +183,8 @@ TEST_P(BspQueryAgrees, WithTheTreeOnFansThroughCornersAndEdges) {
             ends[i] = start + (through - start) * 2.0f;
         }
         const BspQuery::Ends fanEnds(*built->query, ends, 100);
-        built->query->boxMasks(start - vec3(30, 30, 30), start + vec3(30, 30, 30), fanEnds, mayHit);
-        const BspEndMask masked = built->query->blockedEnds(start, fanEnds, mayHit.data());
+        BspQuery::Box box(*built->query, fanEnds, start - vec3(30, 30, 30), start + vec3(30, 30, 30));
+        const BspEndMask masked = built->query->blockedEnds(start, fanEnds, &box);
         for (int i = 0; i < 100; i++) {
             ASSERT_EQ(masked.test(i), built->tree.intersects(start, ends[i], nullptr, false, nullptr))
                 << "start " << k << " end " << i;

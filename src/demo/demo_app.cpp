@@ -1,0 +1,232 @@
+#include "gl/gl_extensions.h"
+
+#include "demo/demo_app.h"
+
+#include <cstdio>
+#include <strings.h>
+#include <string>
+#include <vector>
+
+#include "demo/particle_system.h"
+#include "demo/scene.h"
+#include "framework/menu.h"
+#include "geometry_gl/opengl_model.h"
+#include "renderer/renderer.h"
+#include "utilities/error_log.h"
+#include "utilities/file_system.h"
+#include "utilities/noise.h"
+#include "utilities/str.h"
+#include "utilities/tokenizer.h"
+
+namespace {
+
+const char *const roomFile = "../Models/Room/Map.kgeo";
+const char *const ufoFile = "../Models/UFO2.kgeo";
+const char *const pathFile = "ufoPath.pth";
+
+// A shader from its file. The compiler's lines do not say which file they
+// are about; a last line does, when the file was there but did not build.
+bool loadShader(Renderer &renderer, ShaderID &shader, const char *fileName) {
+    shader = renderer.addShader(fileName, nullptr);
+    if (shader != SHADER_NONE) return true;
+    if (std::FILE *file = files::openForReading(fileName)) {
+        std::fclose(file);
+        const std::string line = std::string(fileName) + " did not compile or link";
+        addToLog(line.c_str());
+    }
+    return false;
+}
+
+// A line for the ErrorLog and standard error at once: problems that do not
+// stop the program but change what it shows.
+void reportProblem(const char *text) {
+    addToLog(text);
+    std::fprintf(stderr, "%s\n", text);
+}
+
+}  // namespace
+
+float coronaFade = 1.0f;
+
+DemoApp::DemoApp() : lightPos(0, 0, 0) {}
+
+DemoApp::~DemoApp() {}
+
+void DemoApp::initMenu() {
+    menu->getRoot()->addItem("Draw coronas: ", &drawCoronas, MENU_BOOL);
+    BaseApp::initMenu();
+}
+
+bool DemoApp::init() {
+    initNoise();
+
+    ufo = new OpenGLModel();
+    ufo->loadFromFile(ufoFile);
+    for (unsigned int i = 0; i < ufo->getBatchCount(); i++) ufo->getBatch(i)->computeNormals();
+
+    room = new OpenGLModel();
+    room->loadFromFile(roomFile);
+    buildCollisionTree(*room, bsp);
+
+    lightPos = SCENE_LIGHT_POS;
+
+    fire = new ParticleSystem();
+    fire->spawnRate = 50;
+    fire->speed = 250;
+    fire->speedSpread = 10;
+    fire->life = 1;
+    fire->lifeSpread = 0;
+    fire->directionalForce = vec3(0, 100, 0);
+    fire->friction = 1.0f;
+    fire->emitterPos = vec3(0, 0, -512);
+    fire->size = 50;
+    fire->sizeSpread = 25;
+    for (int b = 0; b < 6; b++) {
+        fire->setColor(b, vec4(0.1f * b, 0.02f * b, 0, 0));
+        fire->setColor(6 + b, vec4(0.6f, 0.1f * b + 0.12f, 0.04f * b, 0));
+    }
+
+    smoke = new ParticleSystem();
+    smoke->spawnRate = 20;
+    smoke->speed = 450;
+    smoke->speedSpread = 0;
+    smoke->life = 3;
+    smoke->lifeSpread = 0;
+    smoke->directionalForce = vec3(0, -100, 0);
+    smoke->friction = 0.98f;
+    smoke->emitterPos = vec3(0, -400, 768);
+    smoke->size = 180;
+    smoke->sizeSpread = 0;
+    for (int i = 0; i < 12; i++) smoke->setColor(i, vec4(0.5f, 0.5f, 0.5f, i / 11.0f));
+
+    // The saucer needs whole keys of at least a position; anything else
+    // keeps it at the origin, and the viewer is told why.
+    String reason;
+    std::string line;
+    if (!ufoPath.load(pathFile, &reason)) {
+        line = std::string(pathFile) + " " + reason.getString() + ": the saucer stays at the origin";
+    } else if (ufoPath.getKeySize() < 3) {
+        line = std::string(pathFile) + " has " + std::to_string(ufoPath.getKeySize()) +
+               " float(s) per key, a position needs 3: the saucer stays at the origin";
+    } else if (ufoPath.getKeyCount() == 0) {
+        line = std::string(pathFile) + " holds no keys: the saucer stays at the origin";
+    }
+    if (!line.empty()) reportProblem(line.c_str());
+
+    drawCoronas = false;
+    return true;
+}
+
+bool DemoApp::exit() {
+    delete fire;
+    delete smoke;
+    delete ufo;
+    delete room;
+    fire = smoke = nullptr;
+    ufo = room = nullptr;
+    return true;
+}
+
+bool DemoApp::load() {
+    if (!checkGLSLSupport()) return false;
+
+    if (!loadShader(*renderer, lightingShader, "lighting.shd")) return false;
+    if (!loadShader(*renderer, smokeShader, "smoke.shd")) return false;
+    if (!loadShader(*renderer, ufoShader, "ufo.shd")) return false;
+
+    loadFont("../Textures/Fonts/Future.font", "../Textures/Fonts/Future.dds");
+
+    struct TextureFile {
+        TextureID *member;
+        const char *file;
+        unsigned int flags;
+    };
+    const TextureFile textures[] = {
+        {&baseTextures[0], "../Textures/floor.dds", 0},
+        {&bumpTextures[0], "../Textures/floorBump.png", TEX_NORMALMAP},
+        {&baseTextures[1], "../Textures/synbr05.dds", 0},
+        {&bumpTextures[1], "../Textures/synbr01Bump.png", TEX_NORMALMAP},
+        {&baseTextures[2], "../Textures/stone34.dds", 0},
+        {&bumpTextures[2], "../Textures/stone34Bump.png", TEX_NORMALMAP},
+        {&particleTexture, "../Textures/Particle.png", 0},
+        {&ufoTexture, "../Textures/ufo.dds", 0},
+    };
+    for (const TextureFile &t : textures) {
+        if ((*t.member = renderer->addTexture(t.file, t.flags)) == TEXTURE_NONE) return false;
+    }
+
+    // Every frame draws batches 0, 1 and 2 with their texture pairs; the
+    // check comes before the long light volume computation.
+    if (room->getBatchCount() < 3) {
+        std::string line = std::string(roomFile) + " holds " + std::to_string(room->getBatchCount()) +
+                           " batch(es); the room needs 3 (floor, brick walls, stone)";
+        addToLog(line.c_str());
+        return false;
+    }
+
+    if (!loadLightVolume()) return false;
+
+    room->createBuffers();
+    ufo->createBuffers();
+    return true;
+}
+
+bool DemoApp::unload() {
+    ufo->deleteBuffers();
+    room->deleteBuffers();
+    return true;
+}
+
+void DemoApp::resetCamera() {
+    position = SCENE_START_POS;
+    wx = 0;
+    wy = SCENE_START_WY;
+    wz = 0;
+}
+
+void DemoApp::moveCamera(const vec3 &newPosition) {
+    vec3 p = newPosition;
+    bsp.pushSphere(p, CAMERA_RADIUS);
+    position = p;
+}
+
+bool DemoApp::processCommand(String &reply) {
+    Tokenizer tokenizer(1);
+    tokenizer.setString(consoleInput);
+    const char *word = tokenizer.next(isAlphabetical);
+    if (word == nullptr || strcasecmp(word, "reload") != 0) return OpenGLApp::processCommand(reply);
+    if (renderer == nullptr || !loaded) {
+        reply += "Nothing to reload";
+        return true;
+    }
+    reloadShader(lightingShader, "lighting.shd", reply);
+    reloadShader(smokeShader, "smoke.shd", reply);
+    reloadShader(ufoShader, "ufo.shd", reply);
+    return true;
+}
+
+void DemoApp::reloadShader(ShaderID &shader, const char *fileName, String &reply) {
+    // The compiler's lines go to the ErrorLog; they are taken from there
+    // into the reply, and the log is left as it was.
+    const unsigned int before = getLogLineCount();
+    std::vector<std::string> kept;
+    for (unsigned int i = 0; i < before; i++) kept.push_back(getLogLine(i));
+
+    const ShaderID fresh = renderer->addShader(fileName, nullptr);
+    if (reply.getLength() > 0) reply += "\n";
+    if (fresh != SHADER_NONE) {
+        renderer->removeShader(shader);
+        shader = fresh;
+        reply += "Reloaded ";
+        reply += fileName;
+    } else {
+        reply += fileName;
+        reply += " failed, the old shader stays:";
+        for (unsigned int i = before; i < getLogLineCount(); i++) {
+            reply += "\n";
+            reply += getLogLine(i);
+        }
+    }
+    clearLog();
+    for (const std::string &line : kept) addToLog(line.c_str());
+}

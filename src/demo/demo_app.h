@@ -1,0 +1,90 @@
+// DemoApp: the application of the program. It fills the framework's hooks
+// with the scene: a stone room of three bump-mapped batches lit per pixel by
+// one fixed point light and shadowed by a precomputed light volume map, a
+// saucer that follows a looping key-frame path and wobbles by noise, an
+// additive flame and an alpha-blended smoke column, and a corona around the
+// light that fades while a wall hides it. The camera is a sphere that
+// slides along the walls.
+//
+// Rule: models, particle systems, the tree and the path live from init() to
+// exit() (across window recreations); textures, shaders and buffers belong
+// to one window's context and are made again by every load().
+#pragma once
+
+#include "demo/light_volume.h"
+#include "demo/path.h"
+#include "geometry/bsp_tree.h"
+#include "opengl/opengl_app.h"
+
+class OpenGLModel;
+class ParticleSystem;
+class String;
+
+// The corona's visibility, kept across frames: 1 at start.
+extern float coronaFade;
+
+class DemoApp : public OpenGLApp {
+public:
+    DemoApp();
+    // Frees the path and the tree; the models and particle systems went in exit().
+    ~DemoApp() override;
+
+    // Puts "Draw coronas: " first on the root page, then the standard pages.
+    void initMenu() override;
+    // Noise, models, the room's tree, the light, both particle systems, the
+    // path; always true (a missing model or path leaves an empty one).
+    bool init() override;
+    // Deletes the particle systems and the models.
+    bool exit() override;
+    // GLSL check, shaders, font, textures, the light volume map (read from
+    // its cache or computed with a progress screen), vertex buffers; false
+    // at the first failure, with the reason in the ErrorLog.
+    bool load() override;
+    // Releases the vertex buffers.
+    bool unload() override;
+    // Draws the room, the saucer, the particles and the corona.
+    bool drawFrame() override;
+    // At (430, -160, 0), turned 2.43 about y.
+    void resetCamera() override;
+    // The proposed position, pushed out of the walls by the camera's radius.
+    void moveCamera(const vec3 &newPosition) override;
+    // The framework's commands, and "reload": the three shader files read
+    // again; one that fails keeps the shader it had, with the compiler's
+    // lines in the reply.
+    bool processCommand(String &reply) override;
+
+    // Parts of the frame.
+    void drawParticles();
+    void drawFire(const float *vertices);
+    void drawSmoke(const float *vertices);
+    void drawCorona(const vec3 &centre, float size, const vec3 &colour);
+
+    BspTree bsp;
+    vec3 lightPos;
+    ShaderID lightingShader = SHADER_NONE, smokeShader = SHADER_NONE, ufoShader = SHADER_NONE;
+    OpenGLModel *room = nullptr, *ufo = nullptr;
+    ParticleSystem *fire = nullptr, *smoke = nullptr;
+    Path ufoPath;
+    TextureID baseTextures[3] = {TEXTURE_NONE, TEXTURE_NONE, TEXTURE_NONE};
+    TextureID bumpTextures[3] = {TEXTURE_NONE, TEXTURE_NONE, TEXTURE_NONE};
+    TextureID lightVolumeTexture = TEXTURE_NONE;
+    TextureID particleTexture = TEXTURE_NONE, ufoTexture = TEXTURE_NONE;
+    bool drawCoronas = false;
+
+    // The light volume map's 100 light samples: the generator's draws right
+    // after the noise tables, taken at the first load and kept, so that every
+    // load asks the cache for the same map.
+    LightSamples lightSamples;
+    bool lightSamplesDrawn = false;
+
+private:
+    // Reads "lightMap.dds" or computes the map (message box, then the
+    // progress screen) and makes lightVolumeTexture. False on failure or
+    // when the viewer closed the window meanwhile.
+    bool loadLightVolume();
+    // One progress frame: the window's messages, a bar with the percentage,
+    // the line on a terminal. False once the viewer closed the window.
+    bool showProgress(float fraction);
+    // "reload": one shader file again.
+    void reloadShader(ShaderID &shader, const char *fileName, String &reply);
+};

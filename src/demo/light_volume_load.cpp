@@ -1,0 +1,124 @@
+// The light volume map at load: read from its cache, or computed on worker
+// threads while the window shows how far it has come.
+#include "gl/gl_extensions.h"
+
+#include <chrono>
+#include <cstdio>
+#include <unistd.h>
+
+#include "demo/demo_app.h"
+#include "framework/app_main.h"
+#include "opengl/font.h"
+#include "platform/platform.h"
+#include "renderer/renderer.h"
+#include "utilities/error_log.h"
+
+namespace {
+
+const char *const cacheFile = "lightMap.dds";
+
+// Progress state of one computation.
+struct ProgressLine {
+    bool terminal = false;  // standard error is a terminal: one line, rewritten
+    int shown = -1;         // percentage last written there
+};
+ProgressLine progressLine;
+
+}  // namespace
+
+bool DemoApp::loadLightVolume() {
+    // Nothing draws from the generator between the noise tables of init()
+    // and the first load, so these are the draws right after the tables.
+    if (!lightSamplesDrawn) {
+        drawLightSamples(lightSamples);
+        lightSamplesDrawn = true;
+    }
+    const uint64_t stamp = lightVolumeStamp(bsp, lightPos, lightSamples);
+
+    Image3D *map = new Image3D();
+    if (!loadLightVolumeCache(cacheFile, stamp, *map)) {
+        platform->messageBox("Precomputing the light volume map.\nThis will take some time.\n", "Precomputing",
+                             false);
+        progressLine = ProgressLine();
+        progressLine.terminal = isatty(fileno(stderr)) != 0;
+        const auto start = std::chrono::steady_clock::now();
+        showProgress(0);
+        const bool done = computeLightVolume(bsp, lightPos, lightSamples, *map, 0,
+                                             [this](float fraction) { return showProgress(fraction); });
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (progressLine.terminal) std::fputc('\n', stderr);
+        if (!done) {
+            std::fprintf(stderr, "The light volume map was not finished: the window was closed\n");
+            delete map;
+            addToLog("The light volume map was not finished");
+            return false;
+        }
+        std::fprintf(stderr, "The light volume map took %.1f s\n", seconds);
+        if (!saveLightVolumeCache(cacheFile, stamp, *map)) {
+            std::fprintf(stderr, "%s could not be written; the map will be computed again at the next start\n",
+                         cacheFile);
+        }
+    }
+    lightVolumeTexture = renderer->addTexture(map, TEX_NOMIPMAPS | TEX_CLAMP_S | TEX_CLAMP_T | TEX_CLAMP_R);
+    return lightVolumeTexture != TEXTURE_NONE;
+}
+
+bool DemoApp::showProgress(float fraction) {
+    if (!dispatchPendingMessages()) return false;
+    if (fraction < 0) fraction = 0;
+    if (fraction > 1) fraction = 1;
+    const int percent = static_cast<int>(fraction * 100);
+
+    if (progressLine.terminal && percent != progressLine.shown) {
+        std::fprintf(stderr, "\rPrecomputing the light volume map: %3d%%", percent);
+        std::fflush(stderr);
+        progressLine.shown = percent;
+    }
+    if (!contextCreated) return true;
+
+    renderer->changeMask(MASK_ALL);
+    glClearColor(0.04f, 0.035f, 0.03f, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_CULL_FACE);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 1, 1, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+
+    // The bar: a dark trough and a warm fill, in screen space (0..1, y down).
+    renderer->setDepthFunc(DEPTH_NONE);
+    renderer->setMask(MASK_COLOR);
+    renderer->apply();
+    const float left = 0.2f, right = 0.8f, top = 0.52f, bottom = 0.56f;
+    const float fill = left + (right - left) * fraction;
+    glBegin(GL_QUADS);
+    glColor3f(0.18f, 0.16f, 0.14f);
+    glVertex2f(left - 0.005f, top - 0.007f);
+    glVertex2f(right + 0.005f, top - 0.007f);
+    glVertex2f(right + 0.005f, bottom + 0.007f);
+    glVertex2f(left - 0.005f, bottom + 0.007f);
+    glColor3f(1.0f, 0.55f, 0.15f);
+    glVertex2f(left, top);
+    glVertex2f(fill, top);
+    glColor3f(0.8f, 0.3f, 0.05f);
+    glVertex2f(fill, bottom);
+    glVertex2f(left, bottom);
+    glEnd();
+
+    if (fontTexture != TEXTURE_NONE) {
+        renderer->setTexture(fontTexture);
+        renderer->setBlending(SRC_ALPHA, ONE_MINUS_SRC_ALPHA, BM_ADD);
+        renderer->setDepthFunc(DEPTH_NONE);
+        renderer->setMask(MASK_COLOR);
+        renderer->apply();
+        const char *title = "Precomputing the light volume map";
+        const float cw = 0.03f, ch = 0.05f;
+        drawText(title, 0.5f - getTextWidth(font, title, -1) * cw / 2, top - 0.08f, cw, ch, 1, 0.9f, 0.8f);
+        char text[16];
+        std::snprintf(text, sizeof(text), "%d%%", percent);
+        drawText(text, 0.5f - getTextWidth(font, text, -1) * cw / 2, bottom + 0.03f, cw, ch, 1, 0.9f, 0.8f);
+    }
+    endFrame();
+    return true;
+}

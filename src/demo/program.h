@@ -1,0 +1,14 @@
+// The program around an application: the automation options of the
+// command line (--frames, --play, --screenshot, --no-dialogs, --help,
+// --version), the SDL platform and the framework's entry point. The demo
+// and the test window program share it.
+#pragma once
+
+class BaseApp;
+
+// Parses the options, opens the display, makes the application with
+// makeApp and runs it. Returns the exit code: 0 after a normal end (and for
+// --help and --version), 1 when no display can be opened, a recording given
+// to --play cannot be played or the application fails to start, 2 for a
+// bad command line. `name` and `purpose` head the --help text.
+int runProgram(int argc, char **argv, const char *name, const char *purpose, BaseApp *(*makeApp)());

@@ -1,0 +1,61 @@
+#include "gl/gl_extensions.h"
+
+#include "demo/scene.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "demo/path.h"
+#include "geometry/bsp_tree.h"
+#include "geometry/model.h"
+#include "utilities/error_log.h"
+#include "utilities/noise.h"
+
+mat4 saucerTransform(const Path &path, float time) {
+    float p[3] = {0, 0, 0};
+    if (path.getKeySize() >= 3) path.evaluate(time, p, 0, 3);
+    const mat4 rotation = rotateZXY(noise1(time), 30 * noise1(-0.3f * time), noise1(time + 13.41f));
+    return translate(vec3(p[0], p[1], p[2])) * rotation;
+}
+
+void upperLeft3x3(const mat4 &m, float out[9]) {
+    for (int r = 0; r < 3; r++) {
+        for (int c = 0; c < 3; c++) out[3 * r + c] = m(r, c);
+    }
+}
+
+float nextCoronaFade(float fade, bool hidden, float frameTime) {
+    if (hidden) return fade * std::pow(0.01f, frameTime);
+    fade += 5 * frameTime;
+    return fade > 1 ? 1.0f : fade;
+}
+
+bool checkGLSLSupport() {
+    if (GL_ARB_shader_objects && GL_ARB_vertex_shader && GL_ARB_fragment_shader && GL_ARB_shading_language_100) {
+        return true;
+    }
+    addToLog("No GLSL support (GL_ARB_shader_objects, GL_ARB_vertex_shader, GL_ARB_fragment_shader, "
+             "GL_ARB_shading_language_100)\n");
+    return false;
+}
+
+void buildCollisionTree(const Model &model, BspTree &bsp) {
+    for (unsigned int b = 0; b < model.getBatchCount(); b++) {
+        const Batch &batch = *model.getBatch(b);
+        if (batch.vertices == nullptr || batch.indices == nullptr || batch.vertexSize < 12) continue;
+        for (uint32_t i = 0; i + 2 < batch.nIndices; i += 3) {
+            vec3 corner[3];
+            bool inside = true;
+            for (int k = 0; k < 3; k++) {
+                const uint32_t index = batch.getIndex(i + uint32_t(k));
+                if (index >= batch.nVertices) {
+                    inside = false;
+                    break;
+                }
+                std::memcpy(&corner[k], batch.vertices + size_t(index) * batch.vertexSize, sizeof(vec3));
+            }
+            if (inside) bsp.addTriangle(corner[0], corner[1], corner[2], 0);
+        }
+    }
+    bsp.build(3, 1, 2);
+}

@@ -1,0 +1,281 @@
+// The demo's rules that need no graphics context: the camera against the
+// walls, the corona's fade, the saucer at the start, the GLSL check, the
+// menu item, and what init() says about a path it cannot use.
+
+#include "gl/gl_extensions.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "demo/demo_app.h"
+#include "demo/path.h"
+#include "demo/scene.h"
+#include "utilities/error_log.h"
+#include "framework/menu.h"
+#include "geometry/model.h"
+#include "geometry_gl/opengl_model.h"
+#include "utilities/noise.h"
+#include "support/scratch_dir.h"
+#include "framework/test_app.h"
+
+namespace {
+
+// A model of one batch: a wall in the plane x = 500 facing the room (-x),
+// and one triangle whose index points past the vertices.
+Model *wallModel() {
+    const float vertices[][5] = {
+        {500, -500, -1000, 0, 0}, {500, 500, -1000, 0, 1}, {500, 500, 1000, 1, 1}, {500, -500, 1000, 1, 0},
+    };
+    // cross(Q - P, R - P) of (0, 2, 1) points to -x.
+    const uint16_t indices[] = {0, 2, 1, 0, 3, 2, 0, 1, 9};
+    Batch *b = new Batch();
+    b->vertexSize = 20;
+    b->nVertices = 4;
+    b->vertices = new unsigned char[sizeof(vertices)];  // the batch frees with delete[]
+    std::memcpy(b->vertices, vertices, sizeof(vertices));
+    b->indexSize = 2;
+    b->nIndices = 9;
+    b->indices = new unsigned char[sizeof(indices)];
+    std::memcpy(b->indices, indices, sizeof(indices));
+    b->formats.add(AttributeFormat{ATTRIB_VERTEX, ATTRIB_FLOAT, 3, 0, 0});
+    b->formats.add(AttributeFormat{ATTRIB_TEXCOORD, ATTRIB_FLOAT, 2, 12, 0});
+    Model *m = new Model();
+    m->addBatch(b);
+    return m;
+}
+
+TEST(DemoSceneTest, CameraStopsInFrontOfAWallAndSlidesAlongIt) {
+    DemoApp demo;
+    Model *wall = wallModel();
+    buildCollisionTree(*wall, demo.bsp);
+    delete wall;
+    EXPECT_EQ(demo.bsp.getStatistics().triangles, 2u) << "the triangle with a bad index is left out";
+
+    struct Case {
+        const char *what;
+        vec3 from, to, expected;
+    };
+    const Case cases[] = {
+        {"open space", vec3(0, 0, 0), vec3(100, 20, 30), vec3(100, 20, 30)},
+        {"straight into the wall", vec3(400, 0, 0), vec3(480, 0, 0), vec3(458, 0, 0)},
+        {"through the wall", vec3(400, 0, 0), vec3(520, 0, 0), vec3(458, 0, 0)},
+        {"along it, diagonally", vec3(440, 10, 0), vec3(490, 10, 300), vec3(458, 10, 300)},
+    };
+    for (const Case &c : cases) {
+        demo.position = c.from;
+        demo.moveCamera(c.to);
+        EXPECT_NEAR(demo.position.x, c.expected.x, 0.01f) << c.what;
+        EXPECT_NEAR(demo.position.y, c.expected.y, 0.01f) << c.what;
+        EXPECT_NEAR(demo.position.z, c.expected.z, 0.01f) << c.what;
+    }
+}
+
+TEST(DemoSceneTest, CameraStartsAtTheRoomsEntranceLookingAtTheFire) {
+    DemoApp demo;
+    demo.position = vec3(1, 2, 3);
+    demo.wx = demo.wz = 1;
+    demo.resetCamera();
+    EXPECT_EQ(demo.position.x, 430);
+    EXPECT_EQ(demo.position.y, -160);
+    EXPECT_EQ(demo.position.z, 0);
+    EXPECT_EQ(demo.wx, 0);
+    EXPECT_EQ(demo.wy, 2.43f);
+    EXPECT_EQ(demo.wz, 0);
+}
+
+// Frame by frame, as drawFrame runs it.
+float fadeAfter(float fade, bool hidden, float seconds, int frames) {
+    for (int i = 0; i < frames; i++) fade = nextCoronaFade(fade, hidden, seconds / frames);
+    return fade;
+}
+
+TEST(DemoSceneTest, CoronaFadesOutOverASecondAndBackInAFifth) {
+    struct Case {
+        const char *what;
+        float start;
+        bool hidden;
+        float seconds;
+        int frames;
+        float low, high;
+    };
+    const Case cases[] = {
+        {"hidden for a second at 60 frames per second: 1 %", 1.0f, true, 1.0f, 60, 0.0099f, 0.0101f},
+        {"hidden for a second in 7 uneven-free frames: still 1 %", 1.0f, true, 1.0f, 7, 0.0099f, 0.0101f},
+        {"hidden for half a second: 10 %", 1.0f, true, 0.5f, 30, 0.099f, 0.101f},
+        {"seen for a fifth of a second: full", 0.0f, false, 0.2f, 12, 0.999f, 1.0f},
+        {"seen for a tenth: half way", 0.0f, false, 0.1f, 6, 0.499f, 0.501f},
+        {"seen longer: never above 1", 0.5f, false, 2.0f, 120, 1.0f, 1.0f},
+    };
+    for (const Case &c : cases) {
+        const float fade = fadeAfter(c.start, c.hidden, c.seconds, c.frames);
+        EXPECT_GE(fade, c.low) << c.what;
+        EXPECT_LE(fade, c.high) << c.what;
+    }
+}
+
+TEST(DemoSceneTest, AtTimeZeroTheSaucerSitsOnTheFirstKeyTurnedAboutZAlone) {
+    initNoise();
+    const float keys[] = {100, -200, 300, 0, 0, 0, 50, 60, 70};
+    Path path;
+    path.set(keys, 9, 3);
+    const mat4 m = saucerTransform(path, 0);
+    EXPECT_EQ(m(0, 3), 100);
+    EXPECT_EQ(m(1, 3), -200);
+    EXPECT_EQ(m(2, 3), 300);
+    const float angle = noise1(13.41f);
+    ASSERT_NE(angle, 0.0f) << "the noise tables were not filled";
+    const mat4 rz = rotateZXY(0, 0, angle);
+    for (int r = 0; r < 3; r++) {
+        for (int c = 0; c < 3; c++) EXPECT_NEAR(m(r, c), rz(r, c), 1e-6) << r << ", " << c;
+    }
+    EXPECT_NEAR(m(2, 2), 1, 1e-6);
+    float normMat[9];
+    upperLeft3x3(m, normMat);
+    EXPECT_EQ(normMat[1], m(0, 1));
+    EXPECT_EQ(normMat[5], m(1, 2));
+
+    // A path the saucer cannot use leaves it at the origin.
+    Path twoFloats;
+    twoFloats.set(keys, 8, 2);
+    const mat4 still = saucerTransform(twoFloats, 0.7f);
+    EXPECT_EQ(still(0, 3), 0);
+    EXPECT_EQ(still(1, 3), 0);
+    EXPECT_EQ(still(2, 3), 0);
+}
+
+TEST(DemoSceneTest, GlslCheckNamesTheFourExtensionsWhenOneIsMissing) {
+    bool *const flags[] = {&GL_ARB_shader_objects, &GL_ARB_vertex_shader, &GL_ARB_fragment_shader,
+                           &GL_ARB_shading_language_100};
+    for (bool *off : flags) {
+        for (bool *f : flags) *f = true;
+        clearLog();
+        EXPECT_TRUE(checkGLSLSupport());
+        EXPECT_EQ(getLogLineCount(), 0u);
+
+        *off = false;
+        EXPECT_FALSE(checkGLSLSupport());
+        ASSERT_EQ(getLogLineCount(), 1u);
+        EXPECT_STREQ(getLogLine(0),
+                     "No GLSL support (GL_ARB_shader_objects, GL_ARB_vertex_shader, GL_ARB_fragment_shader, "
+                     "GL_ARB_shading_language_100)");
+    }
+    for (bool *f : flags) *f = false;
+    clearLog();
+}
+
+TEST(DemoSceneTest, DrawCoronasIsTheFirstItemOfTheRootPage) {
+    DemoApp demo;
+    demo.initMenu();
+    Menu *root = demo.menu->getRoot();
+    ASSERT_GE(root->getItemCount(), 2u);
+    EXPECT_STREQ(root->getItem(0)->getText(), "Draw coronas: False");
+    EXPECT_EQ(root->getItem(0)->value, &demo.drawCoronas);
+    EXPECT_STREQ(root->getItem(1)->getText(), "Toggle Fullscreen");
+    root->toggle();
+    EXPECT_TRUE(demo.drawCoronas);
+}
+
+// init() in a data folder of its own: no models there, and a path file the
+// test writes.
+class DemoInitTest : public ScratchDirTest {
+protected:
+    void SetUp() override {
+        ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        clearLog();
+    }
+    void TearDown() override {
+        EXPECT_EQ(chdir(previous), 0);
+        clearLog();
+    }
+    void writePath(int32_t count, int32_t keySize, int floats) {
+        std::FILE *f = std::fopen("ufoPath.pth", "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(&count, 4, 1, f);
+        std::fwrite(&keySize, 4, 1, f);
+        for (int i = 0; i < floats; i++) {
+            const float v = float(i);
+            std::fwrite(&v, 4, 1, f);
+        }
+        std::fclose(f);
+    }
+    // init() on a new demo; the log's lines.
+    std::vector<std::string> init() {
+        DemoApp demo;
+        EXPECT_TRUE(demo.init());
+        EXPECT_EQ(demo.room->getBatchCount(), 0u);
+        EXPECT_FALSE(demo.drawCoronas);
+        EXPECT_EQ(demo.lightPos.y, 150);
+        demo.exit();
+        std::vector<std::string> lines;
+        for (unsigned int i = 0; i < getLogLineCount(); i++) lines.push_back(getLogLine(i));
+        clearLog();
+        return lines;
+    }
+    char previous[4096];
+};
+
+TEST_F(DemoInitTest, APathTheSaucerCannotFollowIsReportedInOneLine) {
+    struct Case {
+        const char *what;
+        int32_t count, keySize;
+        int floats;
+        const char *line;  // null: nothing to say
+    };
+    const Case cases[] = {
+        {"a good path", 6, 3, 6, nullptr},
+        {"missing", -1, 0, 0, "ufoPath.pth cannot be opened: the saucer stays at the origin"},
+        {"short", 9, 3, 6, "ufoPath.pth holds fewer floats than it states: the saucer stays at the origin"},
+        {"two floats per key", 6, 2, 6,
+         "ufoPath.pth has 2 float(s) per key, a position needs 3: the saucer stays at the origin"},
+        {"no keys", 0, 3, 0, "ufoPath.pth holds no keys: the saucer stays at the origin"},
+    };
+    for (const Case &c : cases) {
+        std::remove("ufoPath.pth");
+        if (c.count >= 0) writePath(c.count, c.keySize, c.floats);
+        const std::vector<std::string> lines = init();
+        if (c.line == nullptr) {
+            EXPECT_TRUE(lines.empty()) << c.what;
+        } else {
+            ASSERT_EQ(lines.size(), 1u) << c.what;
+            EXPECT_EQ(lines[0], c.line) << c.what;
+        }
+    }
+}
+
+}  // namespace
+
+// The whole start on the scripted platform, which has no GL: the context
+// cannot be made, so no GLSL extension is there, and the start ends in the
+// error box with the GLSL line and status 1, after init() and before any
+// frame.
+class DemoStartTest : public FrameworkTest {};
+
+TEST_F(DemoStartTest, WithoutGLTheStartFailsWithTheGlslLineAndStatusOne) {
+    ScratchDir scratch;
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
+    ASSERT_EQ(chdir(scratch.path().c_str()), 0);
+    frameLimit = 5;
+    app = new DemoApp();
+    const int status = appMain();
+    EXPECT_EQ(chdir(previous), 0);
+
+    EXPECT_EQ(status, 1);
+    ASSERT_FALSE(sp.messageBoxes.empty());
+    const ScriptedPlatform::MessageBoxRecord &box = sp.messageBoxes.back();
+    EXPECT_EQ(box.caption, "Error");
+    EXPECT_NE(box.text.find("No GLSL support (GL_ARB_shader_objects, GL_ARB_vertex_shader, GL_ARB_fragment_shader, "
+                            "GL_ARB_shading_language_100)\n"),
+              std::string::npos)
+        << box.text;
+    // The missing path was said too, at init().
+    EXPECT_NE(box.text.find("ufoPath.pth cannot be opened"), std::string::npos) << box.text;
+    EXPECT_EQ(app, nullptr);
+}
