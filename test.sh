@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds a normal and a sanitizer build, and runs
-# every test in both (unit, gl, e2e and the fuzz-corpus replays).
-# Extra arguments go to ctest, e.g. ./test.sh -L unit or ./test.sh -R Tokenizer
+# every test in both (unit, gl, e2e and the fuzz-corpus replays); then the
+# Windows leg: the cross build and its tests under Wine on the same display.
+# --no-windows leaves the Windows leg out (a quicker local run).
+# Other arguments go to ctest, e.g. ./test.sh -L unit or ./test.sh -R Tokenizer
 set -euo pipefail
 cd "$(dirname "$0")"
+windows=1
+ctest_args=()
+for arg in "$@"; do
+  if [ "$arg" = "--no-windows" ]; then windows=0; else ctest_args+=("$arg"); fi
+done
 ./scripts/install-deps.sh
 jobs=$(nproc)
 
@@ -27,7 +34,13 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
 for dir in build/release build/asan; do
   echo "test.sh: running the tests of $dir"
-  ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 600 "$@" || status=1
+  ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 600 ${ctest_args[@]+"${ctest_args[@]}"} || status=1
 done
+if [ "$windows" -eq 1 ]; then
+  leg=$(date +%s)
+  echo "test.sh: the Windows leg (./test.sh --no-windows skips it)"
+  if ./scripts/build-windows.sh && ./scripts/windows-tests.sh build/windows; then :; else status=1; fi
+  echo "test.sh: the Windows leg took $(( $(date +%s) - leg ))s"
+fi
 echo "test.sh: finished in $(( $(date +%s) - start ))s"
 exit $status

@@ -19,6 +19,22 @@
 # A test folder, benchmark or fuzz target that is not declared stops the
 # configuration, so nothing is left out of the build unnoticed.
 
+# Where a service differs between the systems, each side is a file of its
+# own: name_posix.cpp (and its tests, name_posix_test.cpp or
+# name_posix_gltest.cpp) is built everywhere but Windows, name_win32.cpp
+# (and its tests) only on Windows. The SDL backend's tests (sdl_*) build
+# where that backend does.
+function(tarvo_filter_system_sources var)
+  set(list ${${var}})
+  if(WIN32)
+    list(FILTER list EXCLUDE REGEX "_posix(_test|_gltest)?\\.cpp$")
+    list(FILTER list EXCLUDE REGEX "/sdl_[^/]*\\.cpp$")
+  else()
+    list(FILTER list EXCLUDE REGEX "_win32(_test|_gltest)?\\.cpp$")
+  endif()
+  set(${var} ${list} PARENT_SCOPE)
+endfunction()
+
 # tarvo_library(name uses...): the libraries are declared from the bottom of
 # the stack up, and a library may use only libraries declared before it.
 # platform_<backend> is the folder src/platform/<backend>.
@@ -37,14 +53,7 @@ function(tarvo_library name)
   set_property(GLOBAL APPEND PROPERTY TARVO_STACK ${name})
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/src/demo/main\\.cpp$")
-  # Where a service differs between the systems, each side is a file of its
-  # own: name_posix.cpp is built everywhere but Windows, name_win32.cpp only
-  # on Windows.
-  if(WIN32)
-    list(FILTER sources EXCLUDE REGEX "_posix\\.cpp$")
-  else()
-    list(FILTER sources EXCLUDE REGEX "_win32\\.cpp$")
-  endif()
+  tarvo_filter_system_sources(sources)
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
@@ -86,10 +95,14 @@ function(tarvo_test_program target label sources)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE test_support ${ARGN}
                         GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${target}
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${label})
+  # A cross-built test program runs elsewhere (the Windows ones under Wine,
+  # scripts/windows-tests.sh), not through this build's ctest.
+  if(NOT CMAKE_CROSSCOMPILING)
+    gtest_discover_tests(${target}
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES LABELS ${label})
+  endif()
 endfunction()
 
 # The helpers under tests/support: test_support (include paths, the source
@@ -128,7 +141,7 @@ function(tarvo_test_support)
     TARVO_LAYERS="${layers}")
   if(gl_support)
     add_library(test_support_gl STATIC ${gl_support})
-    target_link_libraries(test_support_gl PUBLIC test_support gl platform_sdl GTest::gtest)
+    target_link_libraries(test_support_gl PUBLIC test_support gl ${TARVO_SYSTEM_PLATFORM} GTest::gtest)
   endif()
 endfunction()
 
@@ -138,6 +151,8 @@ function(tarvo_tests dir)
   set(d ${CMAKE_SOURCE_DIR}/tests/${dir})
   file(GLOB unit CONFIGURE_DEPENDS ${d}/*_test.cpp)
   file(GLOB e2e CONFIGURE_DEPENDS ${d}/*_e2e.cpp)
+  tarvo_filter_system_sources(unit)
+  tarvo_filter_system_sources(e2e)
   if(unit)
     tarvo_test_program(${dir}_tests unit "${unit}" ${ARGN})
   endif()
@@ -150,6 +165,7 @@ endfunction()
 function(tarvo_gltests dir)
   tarvo_declare(gltests ${dir})
   file(GLOB gl CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*_gltest.cpp)
+  tarvo_filter_system_sources(gl)
   if(gl)
     tarvo_test_program(${dir}_gltests gl "${gl}" ${ARGN})
   endif()
@@ -157,6 +173,9 @@ endfunction()
 
 # Every tests/<dir>/*_e2e.sh; the scripts run the built programs.
 function(tarvo_add_test_scripts)
+  if(CMAKE_CROSSCOMPILING)
+    return()
+  endif()
   file(GLOB scripts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*/*_e2e.sh)
   foreach(s ${scripts})
     get_filename_component(d ${s} DIRECTORY)
@@ -173,6 +192,10 @@ endfunction()
 # tarvo_fuzz(name uses...): fuzz/<name>_fuzz.cpp.
 function(tarvo_fuzz name)
   tarvo_declare(fuzz ${name})
+  # The corpus replays run in the native builds only.
+  if(CMAKE_CROSSCOMPILING)
+    return()
+  endif()
   set(src ${CMAKE_SOURCE_DIR}/fuzz/${name}_fuzz.cpp)
   # Replay: runs every corpus file through the target once, under the
   # build's sanitizers. Works with any compiler.

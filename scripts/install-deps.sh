@@ -12,6 +12,7 @@ packages=(
   libfreetype-dev fonts-dejavu-core libsquish-dev
   clang libclang-rt-dev
   imagemagick
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 dpkg-dev zip
 )
 
 missing=()

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <strings.h>
 
@@ -12,7 +13,7 @@
 #include "framework/app_state.h"
 #include "framework/base_app.h"
 #include "framework/screenshot.h"
-#include "platform/sdl/sdl_platform.h"
+#include "platform/system_platform.h"
 #include "utilities/file_system.h"
 
 namespace {
@@ -156,19 +157,19 @@ int runProgram(int argc, char **argv, const char *name, const char *purpose, Bas
         return 0;
     }
 
-    SdlPlatform sdl;
-    const uint64_t startStamp = sdl.getCounter();
     unsigned int benchmarkFrames = 0;
     if (options.benchmark != nullptr && !checkBenchmark(programName, options.benchmark, benchmarkFrames)) return 1;
+    std::string reason;
     // A benchmark runs unattended: a box waiting for a click would stall it
     // (and its start-up time), so its messages go to standard error.
-    sdl.setDialogsEnabled(!options.noDialogs && options.benchmark == nullptr);
-    std::string reason;
-    if (!sdl.openDisplay(reason)) {
+    std::unique_ptr<Platform> system(
+        createSystemPlatform(!options.noDialogs && options.benchmark == nullptr, reason));
+    if (system == nullptr) {
         fprintf(stderr, "%s: no display to open a window on (%s)\n", programName, reason.c_str());
         return 1;
     }
-    platform = &sdl;
+    const uint64_t startStamp = system->getCounter();
+    platform = system.get();
     frameLimit = options.frames;
     fixedFrameTime = options.timeStep;
 

@@ -175,7 +175,8 @@ void initExtensions(const char *glExtensions, const char *windowSystemExtensionS
     if (GL_EXT_blend_minmax || GL_EXT_blend_subtract) fetchBlendEquation(lookup);
 
     for (const WindowSystemRow &row : windowSystemRows) {
-        bool found = false;
+        // A WGL platform lists the row under its own name.
+        bool found = isExtensionSupported(windowSystemExtensionString, row.wglName);
         for (const char *name : row.platformNames) {
             if (name != nullptr && isExtensionSupported(windowSystemExtensionString, name)) found = true;
         }

@@ -1,6 +1,7 @@
 // Image and Image3D: fields, level sizes and buffer ownership.
 #include "image/image.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -116,6 +117,11 @@ bool Image::allocatePixels(int w, int h, FORMAT fmt, bool allocMipMaps) {
     height = h;
     format = fmt;
     size_t bytes = getMipMappedSize(0, allocMipMaps ? ALL_MIPMAPS : 1, FORMAT_NONE);
+    // No object can be larger than the largest pointer difference.
+    if (bytes > size_t(PTRDIFF_MAX)) {
+        clear();
+        return false;
+    }
     // Level 0 is left for the reader to fill; only the room for the other
     // levels is cleared.
     pixels = static_cast<unsigned char *>(std::malloc(bytes));

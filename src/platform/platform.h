@@ -59,6 +59,11 @@ struct GLAttributes {
     bool doubleBuffer = true;
 };
 
+// The attributes to ask for after the display refused multisampling: the
+// sample count halved, and below 2 samples none at all. False when there
+// was no multisampling left to give up.
+bool stepSamplesDown(GLAttributes &attributes);
+
 enum PollResult {
     POLL_EMPTY,       // no message was pending
     POLL_DISPATCHED,  // one message went to the window procedure

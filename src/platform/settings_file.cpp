@@ -7,8 +7,10 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <strings.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <utility>
 
 namespace {
@@ -52,7 +54,12 @@ bool makeFolders(const std::string &folder) {
     }
     const size_t slash = folder.find_last_of('/');
     if (slash != std::string::npos && slash > 0 && !makeFolders(folder.substr(0, slash))) return false;
-    return mkdir(folder.c_str(), 0755) == 0 || errno == EEXIST;
+    // The standard library's call: the same line on every system (the
+    // folder gets the permissions the user's umask leaves).
+    std::error_code error;
+    if (std::filesystem::create_directory(folder, error) || !error) return true;
+    errno = error.default_error_condition().value();
+    return false;
 }
 
 }  // namespace

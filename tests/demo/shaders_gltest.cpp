@@ -6,13 +6,14 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <unistd.h>
 
 #include "demo/demo_app.h"
 #include "framework/app_state.h"
-#include "platform/sdl/sdl_platform.h"
+#include "platform/system_platform.h"
 #include "renderer/renderer.h"
 #include "support/scratch_dir.h"
 #include "utilities/error_log.h"
@@ -37,13 +38,13 @@ void writeFile(const std::string &name, const std::string &text) {
 class DemoShaderGLTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        sdl.setDialogsEnabled(false);
         std::string reason;
-        ASSERT_TRUE(sdl.openDisplay(reason)) << reason;
+        system.reset(createSystemPlatform(false, reason));
+        ASSERT_NE(system, nullptr) << reason;
         previous = platform;
-        platform = &sdl;
-        sdl.registerWindowClass(ignoreMessage);
-        ASSERT_TRUE(sdl.createWindow("Title", 0, 0, 64, 64, false));
+        platform = system.get();
+        system->registerWindowClass(ignoreMessage);
+        ASSERT_TRUE(system->createWindow("Title", 0, 0, 64, 64, false));
         ASSERT_TRUE(demo.initAPI());
         ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
         ASSERT_EQ(chdir(scratch.path().c_str()), 0);
@@ -53,7 +54,7 @@ protected:
     void TearDown() override {
         EXPECT_EQ(chdir(cwd), 0);
         demo.exitAPI();
-        sdl.destroyWindow();
+        if (system != nullptr) system->destroyWindow();
         platform = previous;
         clearLog();
     }
@@ -69,7 +70,7 @@ protected:
         return reply.getString();
     }
 
-    SdlPlatform sdl;
+    std::unique_ptr<Platform> system;
     Platform *previous = nullptr;
     DemoApp demo;
     ScratchDir scratch;

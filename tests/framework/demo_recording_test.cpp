@@ -3,64 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "framework/demo_recording.h"
-#include "framework/key_codes.h"
-#include "gui_fixture.h"
-
-namespace {
-
-
-DemoFrame frameNumber(int i) {
-    float f = static_cast<float>(i);
-    return DemoFrame{f, -2 * f, f + 0.5f, f / 100, -f / 50, f / 25};
-}
-
-std::string recordingOf(int frames, int extraBytes = 0) {
-    std::string bytes;
-    for (int i = 0; i < frames; i++) {
-        unsigned char raw[DEMO_FRAME_SIZE];
-        encodeDemoFrame(frameNumber(i), raw);
-        bytes.append(reinterpret_cast<const char *>(raw), DEMO_FRAME_SIZE);
-    }
-    bytes.append(size_t(extraBytes), 'x');
-    return bytes;
-}
-
-int count(const std::string &text, const std::string &what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
-    return n;
-}
-
-}  // namespace
-
-class DemoTest : public GuiTest {
-protected:
-    void SetUp() override {
-        GuiTest::SetUp();
-        press(KEY_TAB);
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; i++) a->controls();
-    }
-    void expectCamera(const DemoFrame &f) {
-        EXPECT_EQ(a->position.x, f.x);
-        EXPECT_EQ(a->position.y, f.y);
-        EXPECT_EQ(a->position.z, f.z);
-        EXPECT_EQ(a->wx, f.wx);
-        EXPECT_EQ(a->wy, f.wy);
-        EXPECT_EQ(a->wz, f.wz);
-    }
-};
+#include "demo_test.h"
 
 TEST(DemoFrameBytes, LittleEndianFloatsInFieldOrder) {
     unsigned char raw[DEMO_FRAME_SIZE];
@@ -154,7 +105,7 @@ TEST_F(DemoTest, FileSizes) {
 }
 
 TEST_F(DemoTest, UnreadableAndHugeFilesAreRefused) {
-    ASSERT_EQ(mkdir("folder.dem", 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory("folder.dem"));
     // A sparse file far above the size limit: refused without reading it.
     std::FILE *huge = std::fopen("huge.dem", "wb");
     ASSERT_NE(huge, nullptr);
@@ -270,59 +221,6 @@ TEST_F(DemoTest, RecordingOverAFileSaysItReplacedIt) {
     EXPECT_EQ(readFile("old.dem").size(), 24u);
 }
 
-TEST_F(DemoTest, PlacesThatAreNoPlainFilesAreRefusedAtOnce) {
-    // A FIFO without a writer or reader would block the open for ever; a
-    // device would swallow or invent the frames; a link is never written
-    // through.
-    ASSERT_EQ(mkfifo("fifo.dem", 0600), 0);
-    writeFile("victim", "precious");
-    ASSERT_EQ(symlink("victim", "link.dem"), 0);
-    for (const char *name : {"fifo.dem", "link.dem", "/dev/full", "/dev/null"}) {
-        SCOPED_TRACE(name);
-        command(std::string("demorec ") + name);
-        EXPECT_EQ(lastLine(), "Error recording demo");
-        EXPECT_FALSE(a->recording);
-    }
-    for (const char *name : {"fifo.dem", "/dev/zero"}) {
-        SCOPED_TRACE(name);
-        command(std::string("demoplay ") + name);
-        EXPECT_EQ(lastLine(), "Error playing demo");
-        EXPECT_FALSE(a->playing);
-    }
-    EXPECT_EQ(readFile("victim"), "precious");
-}
-
-TEST_F(DemoTest, ALinkNamedDemoLogIsNotFollowed) {
-    writeFile("victim", "precious");
-    ASSERT_EQ(symlink("victim", "demo.log"), 0);
-    writeFile("flight.dem", recordingOf(2));
-    command("demoplay flight.dem");
-    EXPECT_EQ(lastLine(), "Demo play initialized");
-    EXPECT_EQ(a->demoLog, nullptr);
-    frames(3);
-    command("demostop");
-    EXPECT_EQ(readFile("victim"), "precious");
-}
-
-TEST_F(DemoTest, ARecordingWhoseWritesFailStopsAndSaysSo) {
-    // A file size limit of three frames stands in for a full disk.
-    struct rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = {3 * 24, saved.rlim_max};
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    command("demorec full.dem");
-    EXPECT_EQ(lastLine(), "Demo recording initialized");
-    frames(5);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
-    EXPECT_FALSE(a->recording);
-    EXPECT_EQ(lastLine(), "Demo recording stopped: File too large");
-    EXPECT_EQ(readFile("full.dem").size(), 3u * 24);
-    command("demostop");
-    EXPECT_EQ(lastLine(), "No demo active");
-}
-
 TEST_F(DemoTest, EveryRecordedFrameIsOnDiskAtOnce) {
     // A program that is killed while recording leaves its frames readable.
     command("demorec live.dem");
@@ -333,7 +231,7 @@ TEST_F(DemoTest, EveryRecordedFrameIsOnDiskAtOnce) {
 }
 
 TEST_F(DemoTest, PlaybackRunsWithoutALogWhenItCannotBeCreated) {
-    ASSERT_EQ(mkdir("demo.log", 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory("demo.log"));
     writeFile("flight.dem", recordingOf(2));
     command("demoplay flight.dem");
     EXPECT_EQ(lastLine(), "Demo play initialized");

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "framework/screenshot.h"
 #include "gui_fixture.h"
@@ -25,7 +25,10 @@ std::string name(int n) {
 
 class ScreenshotTest : public GuiTest {
 protected:
-    bool exists(const std::string &file) const { return access((folder + "/" + file).c_str(), F_OK) == 0; }
+    bool exists(const std::string &file) const {
+        std::error_code error;
+        return std::filesystem::exists(folder + "/" + file, error);
+    }
 };
 
 TEST_F(ScreenshotTest, TheKeySavesTheNextDrawnFrameAsPng) {
@@ -73,13 +76,14 @@ TEST_F(ScreenshotTest, TheFirstFreeNumberIsTaken) {
 TEST_F(ScreenshotTest, ANameThatCannotBeOpenedIsStillTaken) {
     // A link to nothing cannot be opened for reading, but the save would
     // rename over it.
-    ASSERT_EQ(symlink("nowhere", (folder + "/" + name(0)).c_str()), 0);
+    const std::filesystem::path link = folder + "/" + name(0);
+    std::error_code error;
+    std::filesystem::create_symlink("nowhere", link, error);
+    if (error) GTEST_SKIP() << "this system makes no symbolic links here: " << error.message();
     press(F9);
     a->drawGUI();
     EXPECT_TRUE(exists(name(1)));
-    char target[32] = {};
-    EXPECT_GT(readlink((folder + "/" + name(0)).c_str(), target, sizeof(target) - 1), 0);
-    EXPECT_STREQ(target, "nowhere");
+    EXPECT_EQ(std::filesystem::read_symlink(link, error), std::filesystem::path("nowhere"));
 }
 
 TEST_F(ScreenshotTest, AllHundredNamesTakenSavesNothing) {

@@ -55,18 +55,22 @@ TEST_F(ContextTest, FlagsFollowTheDriversExtensionString) {
     EXPECT_TRUE(WGL_ARB_pixel_format);
 }
 
-TEST_F(ContextTest, WindowSystemRowsFollowTheGlxString) {
-    const char *glx = platform->getWindowSystemExtensions();
-    ASSERT_NE(glx, nullptr);
-    EXPECT_EQ(WGL_ARB_multisample, isExtensionSupported(glx, "GLX_ARB_multisample"));
-    const bool swapControl = isExtensionSupported(glx, "GLX_EXT_swap_control") ||
-                             isExtensionSupported(glx, "GLX_MESA_swap_control") ||
-                             isExtensionSupported(glx, "GLX_SGI_swap_control");
+// The window-system string lists a row under the platform's own name (GLX)
+// or, on a WGL platform, under the row's name itself.
+TEST_F(ContextTest, WindowSystemRowsFollowTheWindowSystemString) {
+    const char *ws = platform->getWindowSystemExtensions();
+    ASSERT_NE(ws, nullptr);
+    EXPECT_EQ(WGL_ARB_multisample,
+              isExtensionSupported(ws, "GLX_ARB_multisample") || isExtensionSupported(ws, "WGL_ARB_multisample"));
+    const bool swapControl = isExtensionSupported(ws, "GLX_EXT_swap_control") ||
+                             isExtensionSupported(ws, "GLX_MESA_swap_control") ||
+                             isExtensionSupported(ws, "GLX_SGI_swap_control") ||
+                             isExtensionSupported(ws, "WGL_EXT_swap_control");
     EXPECT_EQ(WGL_EXT_swap_control, swapControl);
     if (WGL_EXT_swap_control) {
         EXPECT_NE(wglSwapIntervalEXT, nullptr);
     }
-    EXPECT_EQ(WGL_ARB_pbuffer, GL_EXT_framebuffer_object);
+    EXPECT_EQ(WGL_ARB_pbuffer, isExtensionSupported(ws, "WGL_ARB_pbuffer") || GL_EXT_framebuffer_object);
 }
 
 TEST_F(ContextTest, GrantedAttributesAreReadBack) {

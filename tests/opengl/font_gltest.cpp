@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int SIZE = 64;
+constexpr int CANVAS = 64;
 
 // The font texture: the left half white, the right half green (wide
 // enough that filtering never reaches across from a glyph's middle).
@@ -35,7 +35,7 @@ TextureID makeFontTexture(Renderer *r) {
 std::vector<int> at(float x, float y) {
     unsigned char p[4];
     glReadBuffer(GL_BACK);
-    glReadPixels((int) (x * SIZE), SIZE - 1 - (int) (y * SIZE), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    glReadPixels((int) (x * CANVAS), CANVAS - 1 - (int) (y * CANVAS), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
     return {p[0], p[1], p[2]};
 }
 
@@ -74,7 +74,7 @@ protected:
 TEST_F(FontDrawing, LinesGlyphWidthsAndUpperHalfBytes) {
     TextureID texture = makeFontTexture(renderer);
     ASSERT_NE(TEXTURE_NONE, texture);
-    glViewport(0, 0, SIZE, SIZE);
+    glViewport(0, 0, CANVAS, CANVAS);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     glEnable(GL_CULL_FACE);  // the scene culls back faces; glyphs are front-facing
@@ -100,7 +100,7 @@ TEST_F(FontDrawing, LinesGlyphWidthsAndUpperHalfBytes) {
 
 TEST_F(FontDrawing, ColourMultipliesTheGlyphs) {
     TextureID texture = makeFontTexture(renderer);
-    glViewport(0, 0, SIZE, SIZE);
+    glViewport(0, 0, CANVAS, CANVAS);
     glClear(GL_COLOR_BUFFER_BIT);
     renderer->setTexture(texture);
     renderer->setBlending(SRC_ALPHA, ONE_MINUS_SRC_ALPHA, BM_ADD);

@@ -1,7 +1,10 @@
 #include "support/gl_test_context.h"
 
+#include <memory>
+#include <string>
+
 #include "opengl/opengl_app.h"
-#include "platform/sdl/sdl_platform.h"
+#include "platform/system_platform.h"
 
 namespace {
 
@@ -20,19 +23,19 @@ public:
 class OpenGLAppTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        sdl.setDialogsEnabled(false);
         std::string reason;
-        ASSERT_TRUE(sdl.openDisplay(reason)) << reason;
+        system.reset(createSystemPlatform(false, reason));
+        ASSERT_NE(system, nullptr) << reason;
         previous = platform;
-        platform = &sdl;
-        sdl.registerWindowClass(ignoreMessage);
-        ASSERT_TRUE(sdl.createWindow("Title", 0, 0, 96, 64, false));
+        platform = system.get();
+        system->registerWindowClass(ignoreMessage);
+        ASSERT_TRUE(system->createWindow("Title", 0, 0, 96, 64, false));
     }
     void TearDown() override {
-        sdl.destroyWindow();
+        if (system != nullptr) system->destroyWindow();
         platform = previous;
     }
-    SdlPlatform sdl;
+    std::unique_ptr<Platform> system;
     Platform *previous = nullptr;
 };
 
@@ -109,8 +112,8 @@ TEST_F(OpenGLAppTest, ASecondWindowGetsAContextOfItsOwn) {
     RequestApp app;
     ASSERT_TRUE(app.initAPI());
     app.exitAPI();
-    sdl.destroyWindow();
-    ASSERT_TRUE(sdl.createWindow("Title", 0, 0, 64, 48, false));
+    system->destroyWindow();
+    ASSERT_TRUE(system->createWindow("Title", 0, 0, 64, 48, false));
     ASSERT_TRUE(app.initAPI());
     EXPECT_TRUE(GL_ARB_shader_objects);
     EXPECT_EQ(integer(GL_FRONT_FACE), GL_CW);

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "framework/app_state.h"
@@ -13,7 +14,7 @@
 #include "framework/menu.h"
 #include "image/image.h"
 #include "opengl/opengl_app.h"
-#include "platform/sdl/sdl_platform.h"
+#include "platform/system_platform.h"
 #include "renderer/renderer.h"
 
 namespace {
@@ -29,13 +30,13 @@ GLint integer(GLenum name) {
 class OverlayGLTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        sdl.setDialogsEnabled(false);
         std::string reason;
-        ASSERT_TRUE(sdl.openDisplay(reason)) << reason;
+        system.reset(createSystemPlatform(false, reason));
+        ASSERT_NE(system, nullptr) << reason;
         previous = platform;
-        platform = &sdl;
-        sdl.registerWindowClass(ignoreMessage);
-        ASSERT_TRUE(sdl.createWindow("Title", 0, 0, 200, 100, false));
+        platform = system.get();
+        system->registerWindowClass(ignoreMessage);
+        ASSERT_TRUE(system->createWindow("Title", 0, 0, 200, 100, false));
         width = 200;
         height = 100;
         setDefaultKeyBindings();
@@ -56,7 +57,7 @@ protected:
     }
     void TearDown() override {
         a.exitAPI();
-        sdl.destroyWindow();
+        if (system != nullptr) system->destroyWindow();
         platform = previous;
     }
     // Mean of one channel over a rectangle given from the top-left.
@@ -70,7 +71,7 @@ protected:
     }
 
     OpenGLApp a;
-    SdlPlatform sdl;
+    std::unique_ptr<Platform> system;
     Platform *previous = nullptr;
 };
 

@@ -1,4 +1,4 @@
-// A real GL context for the renderer's tests: one small hidden SDL window
+// A real GL context for the renderer's tests: one small window of the system's platform
 // for the whole program and a fresh compatibility context per test (so
 // every test starts from the state the renderer's current copy assumes),
 // with the extensions loaded and the context's start state set as the
@@ -13,31 +13,32 @@
 #include <vector>
 
 #include "utilities/error_log.h"
-#include "platform/sdl/sdl_platform.h"
+#include "platform/system_platform.h"
 #include "renderer/opengl_renderer.h"
 
 constexpr int TEST_WINDOW_SIZE = 64;
 
-inline SdlPlatform *testPlatform() {
-    static SdlPlatform *sdl = nullptr;
+inline Platform *testPlatform() {
+    static Platform *made = nullptr;
     static bool tried = false;
     if (!tried) {
         tried = true;
-        SdlPlatform *p = new SdlPlatform();
-        p->setDialogsEnabled(false);
+        std::string reason;
+        Platform *p = createSystemPlatform(false, reason);
+        if (p == nullptr) return nullptr;
         platform = p;
         if (p->registerWindowClass([](const Message &) {}) &&
             p->createWindow("renderer test", 0, 0, TEST_WINDOW_SIZE, TEST_WINDOW_SIZE, false)) {
-            sdl = p;
+            made = p;
         }
     }
-    return sdl;
+    return made;
 }
 
 class GLTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SdlPlatform *p = testPlatform();
+        Platform *p = testPlatform();
         if (p == nullptr) GTEST_SKIP() << "no display for a GL context";
         GLAttributes wanted, granted;
         ASSERT_TRUE(p->createGLContext(wanted, granted));

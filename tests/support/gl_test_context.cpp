@@ -2,25 +2,22 @@
 
 #include <cstdlib>
 
-#include "platform/sdl/sdl_platform.h"
+#include "platform/system_platform.h"
 
 namespace {
 void ignoreMessage(const Message &) {}
 }  // namespace
 
-GLTestContext::GLTestContext() : backend(new SdlPlatform()) {
-    backend->setDialogsEnabled(false);
-}
+GLTestContext::GLTestContext() : backend(createSystemPlatform(false, openError)) {}
 
 GLTestContext::~GLTestContext() { destroy(); }
 
 bool GLTestContext::create(int width, int height, const GLAttributes &wanted) {
     destroy();
     errorText.clear();
-    std::string reason;
-    if (!backend->openDisplay(reason)) {
+    if (backend == nullptr) {
         const char *display = getenv("DISPLAY");
-        errorText = "no display (DISPLAY=" + std::string(display != nullptr ? display : "unset") + "): " + reason;
+        errorText = "no display (DISPLAY=" + std::string(display != nullptr ? display : "unset") + "): " + openError;
         return false;
     }
     previous = platform;

@@ -1,7 +1,7 @@
 // A real window and GL context for tests that run on the driver (Mesa
 // under Xvfb, on the DISPLAY of the environment). The extension flags and
 // entry points are loaded for the context, and the process-wide `platform`
-// points at the SDL platform while the context lives.
+// points at the system's platform while the context lives.
 //
 //   class MyGLTest : public GLContextTest {};
 //   TEST_F(MyGLTest, Draws) { ... glClear(...); ... }
@@ -16,8 +16,6 @@
 
 #include "gl/gl_extensions.h"
 #include "platform/platform.h"
-
-class SdlPlatform;
 
 class GLTestContext {
 public:
@@ -37,10 +35,11 @@ public:
 
     const GLAttributes &granted() const { return grantedAttributes; }
     const std::string &error() const { return errorText; }
-    SdlPlatform &sdl() { return *backend; }
+    Platform &system() { return *backend; }
 
 private:
-    std::unique_ptr<SdlPlatform> backend;
+    std::string openError;  // why the platform could not be made (before backend)
+    std::unique_ptr<Platform> backend;
     Platform *previous = nullptr;
     GLAttributes grantedAttributes;
     std::string errorText;

@@ -20,17 +20,6 @@ bool sameAttributes(const GLAttributes &a, const GLAttributes &b) {
            a.sampleBuffers == b.sampleBuffers && a.samples == b.samples && a.doubleBuffer == b.doubleBuffer;
 }
 
-// Halves the sample count; below 2 samples there is no multisampling.
-bool stepSamplesDown(GLAttributes &attributes) {
-    if (attributes.samples <= 0 && attributes.sampleBuffers <= 0) return false;
-    attributes.samples /= 2;
-    if (attributes.samples < 2) {
-        attributes.samples = 0;
-        attributes.sampleBuffers = 0;
-    }
-    return true;
-}
-
 void setGLAttributes(const GLAttributes &a) {
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, a.redBits);

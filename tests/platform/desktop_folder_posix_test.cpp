@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -25,10 +26,10 @@ TEST_F(DesktopFolderTest, XdgDesktopElseDesktopElseHome) {
     // Nothing: the home folder.
     EXPECT_EQ(findDesktopFolder(home, ""), home);
     // ~/Desktop exists.
-    mkdir((home + "/Desktop").c_str(), 0755);
+    std::filesystem::create_directory(home + "/Desktop");
     EXPECT_EQ(findDesktopFolder(home, ""), home + "/Desktop");
     // The XDG entry names a folder that exists: it wins.
-    mkdir((home + "/Schreibtisch").c_str(), 0755);
+    std::filesystem::create_directory(home + "/Schreibtisch");
     userDirs("XDG_DESKTOP_DIR=\"$HOME/Schreibtisch/\"");
     EXPECT_EQ(findDesktopFolder(home, ""), home + "/Schreibtisch");
     // An absolute entry, found through an explicit configuration folder.
