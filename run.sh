@@ -7,9 +7,5 @@ cd "$(dirname "$0")"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/release -- -j"$(nproc)"
 root=$PWD
-if [ ! -x build/release/bin/tarvo-demo ]; then
-  echo "run.sh: everything is built, but the demo program does not exist yet."
-  exit 0
-fi
 cd build/release/data/Demo
 exec "$root/build/release/bin/tarvo-demo" "$@"
