@@ -141,7 +141,6 @@ std::string resolveLinks(const char *path) {
     return current;
 }
 
-std::string describeError(int error) { return std::strerror(error); }
 
 // AtomicFile -----------------------------------------------------------------
 
@@ -191,15 +190,6 @@ std::FILE *AtomicFile::open(const char *filename) {
     temporary = named;
     failed = false;
     return file;
-}
-
-bool AtomicFile::write(const void *data, size_t size) {
-    if (file == nullptr) return false;
-    if (size > 0 && std::fwrite(data, 1, size, file) != size) {
-        if (!failed) lastError = errno != 0 ? errno : EIO;
-        failed = true;
-    }
-    return !failed;
 }
 
 bool AtomicFile::commit() {
