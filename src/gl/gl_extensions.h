@@ -218,11 +218,14 @@
 //                               then sets the interval through the platform
 //   WGL_ARB_pbuffer,            GL_EXT_framebuffer_object: render targets are
 //   WGL_ARB_render_texture      framebuffer objects (entry points below)
+//                               unless the WGL string lists both, and then
+//                               pbuffers (renderer/pbuffer.h)
 //   WGL_ARB_make_current_read   GLX_SGI_make_current_read
 //   WGL_ATI_pixel_format_float  GLX_ARB_fbconfig_float
 // Each row is searched first in the window-system string and then, under
 // its own WGL name, in the GL string. The WGL pixel format, pbuffer and
-// render-texture entry points have no counterpart and are not declared.
+// render-texture entry points have no counterpart and are not declared
+// here; the WGL side fetches its own.
 
 // Entry points per row, as X(pointer type, name).
 // GL_ARB_multisample

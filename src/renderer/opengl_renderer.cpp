@@ -2,6 +2,7 @@
 // active texture unit, texture combiners, blending, depth test, write masks
 // and the swap interval.
 #include "renderer/opengl_renderer.h"
+#include "renderer/pbuffer.h"
 
 #include "gl/gl_extensions.h"
 
@@ -40,12 +41,18 @@ OpenGLRenderer::OpenGLRenderer() {
 }
 
 OpenGLRenderer::~OpenGLRenderer() {
-    // A render target's framebuffer data is ours to free even when the
-    // records were never cleared (the GL objects go with the context).
+    // A render target's data and pbuffer are ours to free even when the
+    // records were never cleared (the GL objects go with the context). A
+    // pbuffer still drawn into hands the thread back to the window first.
     for (unsigned int i = 0; i < textures.getCount(); i++) {
         Texture &t = textures[i];
-        if (t.glTexID != 0 && t.isRenderTarget) {
-            delete static_cast<RenderTarget *>(t.images[0]);
+        if (t.glTexID != 0 && t.isRenderTarget && t.images[0] != nullptr) {
+            RenderTarget *rt = static_cast<RenderTarget *>(t.images[0]);
+            if (rt->pbuffer != nullptr) {
+                if ((TextureID) i == currentRenderTarget) makeWindowCurrent(*rt->pbuffer);
+                destroyPBuffer(rt->pbuffer);
+            }
+            delete rt;
             t.images[0] = nullptr;
         }
     }

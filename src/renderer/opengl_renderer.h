@@ -5,17 +5,23 @@
 // only the comparisons. Extension flags and entry points come from
 // gl/gl_extensions.h and are tested before a feature is used.
 //
-// Render targets are framebuffer objects (GL_EXT_framebuffer_object) with a
-// depth renderbuffer; the texture record's first image pointer holds their
-// RenderTarget data. Drawing into one binds its framebuffer and sets the
-// viewport to its size; returning to the window binds framebuffer 0 and
-// restores the window's viewport.
+// Render targets are pbuffers where the window system has them
+// (renderer/pbuffer.h), else framebuffer objects (GL_EXT_framebuffer_object)
+// with a depth renderbuffer; the texture record's first image pointer holds
+// their RenderTarget data. Drawing into a pbuffer makes its context current,
+// drawing into a framebuffer object binds it; either sets the viewport to
+// the target's size. Returning to the window makes the window's context
+// current or binds framebuffer 0, and restores the window's viewport.
+// Sampling a pbuffer binds its image to the texture while it is selected.
 #pragma once
 
 #include "renderer/renderer.h"
 
 // What the first image pointer of a render-target record holds.
+struct PBuffer;
 struct RenderTarget {
+    // The pbuffer, or null for a framebuffer object.
+    PBuffer *pbuffer;
     unsigned int framebuffer;
     unsigned int depthBuffer;
 };
@@ -67,6 +73,10 @@ private:
     void setupCombiner(int mode, bool alpha);
     // Rebuilds the mipmaps of a mipmapped render target after drawing.
     void finishRenderTarget(TextureID target);
+    // Makes a framebuffer-object render target for the record.
+    bool createFramebufferTarget(Texture &texture, unsigned int internal);
+    // Sets up the texture object a pbuffer binds its image to.
+    void createPBufferTexture(Texture &texture, unsigned int internal);
 
     int windowViewport[4];
     // The source factor of the last glBlendFunc; kept while blending is

@@ -10,6 +10,7 @@
 #include "image/image.h"
 #include "gl/gl_extensions.h"
 #include "renderer/opengl_renderer.h"
+#include "renderer/pbuffer.h"
 
 #ifndef GL_COMPRESSED_LUMINANCE_ALPHA_3DC_ATI
 #define GL_COMPRESSED_LUMINANCE_ALPHA_3DC_ATI 0x8837
@@ -25,7 +26,14 @@ static bool haveFramebufferObjects() {
            glFramebufferRenderbufferEXT && glGenerateMipmapEXT;
 }
 
-bool OpenGLRenderer::hasRenderTargets() const { return haveFramebufferObjects(); }
+bool OpenGLRenderer::hasRenderTargets() const { return haveFramebufferObjects() || hasPBuffers(); }
+
+// The pbuffer behind a texture record, or null (not a render target, or a
+// framebuffer object).
+static const PBuffer *pbufferOf(const Texture &texture) {
+    if (!texture.isRenderTarget || texture.images[0] == nullptr) return nullptr;
+    return static_cast<const RenderTarget *>(texture.images[0])->pbuffer;
+}
 
 // Tables by pixel format --------------------------------------------------
 
@@ -188,7 +196,9 @@ void OpenGLRenderer::deleteTexture(Texture &texture) {
     if (texture.isRenderTarget) {
         RenderTarget *rt = static_cast<RenderTarget *>(texture.images[0]);
         if (rt != nullptr) {
-            if (haveFramebufferObjects()) {
+            if (rt->pbuffer != nullptr) {
+                destroyPBuffer(rt->pbuffer);
+            } else if (haveFramebufferObjects()) {
                 glDeleteFramebuffersEXT(1, &rt->framebuffer);
                 glDeleteRenderbuffersEXT(1, &rt->depthBuffer);
             }
@@ -205,6 +215,10 @@ void OpenGLRenderer::changeTexture(TextureID id) {
     const TextureID cur = currentTextures[currentTextureUnit];
     if (id == cur) return;
     assert(id == TEXTURE_NONE || (id >= 0 && (unsigned int) id < textures.getCount()));
+    if (cur != TEXTURE_NONE) {
+        const PBuffer *leaving = pbufferOf(textures[cur]);
+        if (leaving != nullptr) releasePBufferImage(*leaving);
+    }
     if (id == TEXTURE_NONE) {
         glDisable(targetOf(textures[cur].textureKind));
     } else {
@@ -219,6 +233,8 @@ void OpenGLRenderer::changeTexture(TextureID id) {
             }
         }
         glBindTexture(target, textures[id].glTexID);
+        const PBuffer *image = pbufferOf(textures[id]);
+        if (image != nullptr) bindPBufferImage(*image);
     }
     currentTextures[currentTextureUnit] = id;
 }
@@ -245,25 +261,18 @@ static GLenum renderTargetFormat(int format) {
     return 0;
 }
 
-bool OpenGLRenderer::createRenderTarget(Texture &texture) {
-    if (texture.format >= FORMAT_DXT1 && texture.format <= FORMAT_ATI2) return false;
-    const GLenum internal = renderTargetFormat(texture.format);
-    if (internal == 0 || !haveFramebufferObjects()) return false;
-    if (texture.textureKind != TEXTYPE_2D && texture.textureKind != TEXTYPE_CUBEMAP) return false;
-    if (texture.width <= 0 || texture.height <= 0) return false;
-
+// The texture object's filters, wrapping and level 0 of every face.
+static void setUpTargetTexture(const Texture &texture, GLenum internal, bool mipmaps) {
     const bool cube = texture.textureKind == TEXTYPE_CUBEMAP;
     const GLenum target = cube ? GL_TEXTURE_CUBE_MAP_ARB : GL_TEXTURE_2D;
-    glGenTextures(1, &texture.glTexID);
-    glBindTexture(target, texture.glTexID);
     glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(target, GL_TEXTURE_MAG_FILTER, texture.nearest ? GL_NEAREST : GL_LINEAR);
     GLint minFilter;
     if (texture.nearest) {
-        minFilter = texture.mipmapped ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST;
+        minFilter = mipmaps ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST;
     } else {
-        minFilter = texture.mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR;
+        minFilter = mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR;
     }
     glTexParameteri(target, GL_TEXTURE_MIN_FILTER, minFilter);
     const int faces = cube ? 6 : 1;
@@ -271,6 +280,52 @@ bool OpenGLRenderer::createRenderTarget(Texture &texture) {
         const GLenum faceTarget = cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB + f : GL_TEXTURE_2D;
         glTexImage2D(faceTarget, 0, internal, texture.width, texture.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     }
+}
+
+bool OpenGLRenderer::createRenderTarget(Texture &texture) {
+    if (texture.format >= FORMAT_DXT1 && texture.format <= FORMAT_ATI2) return false;
+    const GLenum internal = renderTargetFormat(texture.format);
+    if (internal == 0) return false;
+    if (texture.textureKind != TEXTYPE_2D && texture.textureKind != TEXTYPE_CUBEMAP) return false;
+    if (texture.width <= 0 || texture.height <= 0) return false;
+
+    PBufferRequest request;
+    request.width = texture.width;
+    request.height = texture.height;
+    request.bitsPerChannel = texture.format <= FORMAT_RGBA8 ? 8 : texture.format <= FORMAT_RGBA16F ? 16 : 32;
+    request.channels = getChannelCount(texture.format);
+    request.floating = texture.format >= FORMAT_I16F && texture.format <= FORMAT_RGBA32F;
+    request.cubeMap = texture.textureKind == TEXTYPE_CUBEMAP;
+    // The chain of a bound pbuffer image is made by the driver as the image
+    // arrives, so it needs generated mipmaps.
+    request.mipmapped = texture.mipmapped && GL_SGIS_generate_mipmap;
+    const PBuffer *current = currentRenderTarget != TEXTURE_NONE ? pbufferOf(textures[currentRenderTarget]) : nullptr;
+    PBuffer *pbuffer = createPBuffer(request, current);
+    if (pbuffer != nullptr) {
+        texture.mipmapped = request.mipmapped;
+        createPBufferTexture(texture, internal);
+        texture.images[0] = new RenderTarget{pbuffer, 0, 0};
+        texture.isRenderTarget = true;
+        return true;
+    }
+    return haveFramebufferObjects() && createFramebufferTarget(texture, internal);
+}
+
+void OpenGLRenderer::createPBufferTexture(Texture &texture, unsigned int internal) {
+    const GLenum target = targetOf(texture.textureKind);
+    glGenTextures(1, &texture.glTexID);
+    glBindTexture(target, texture.glTexID);
+    if (texture.mipmapped) glTexParameteri(target, GL_GENERATE_MIPMAP_SGIS, GL_TRUE);
+    setUpTargetTexture(texture, internal, texture.mipmapped);
+    restoreBinding(textures, currentTextures[currentTextureUnit], target);
+}
+
+bool OpenGLRenderer::createFramebufferTarget(Texture &texture, unsigned int internal) {
+    const bool cube = texture.textureKind == TEXTYPE_CUBEMAP;
+    const GLenum target = cube ? GL_TEXTURE_CUBE_MAP_ARB : GL_TEXTURE_2D;
+    glGenTextures(1, &texture.glTexID);
+    glBindTexture(target, texture.glTexID);
+    setUpTargetTexture(texture, internal, texture.mipmapped);
     if (texture.mipmapped) glGenerateMipmapEXT(target);
 
     RenderTarget *rt = new RenderTarget();
@@ -307,7 +362,7 @@ bool OpenGLRenderer::createRenderTarget(Texture &texture) {
 
 void OpenGLRenderer::finishRenderTarget(TextureID id) {
     const Texture &texture = textures[id];
-    if (!texture.mipmapped || texture.glTexID == 0) return;
+    if (!texture.mipmapped || texture.glTexID == 0 || pbufferOf(texture) != nullptr) return;
     const GLenum target = targetOf(texture.textureKind);
     glBindTexture(target, texture.glTexID);
     glGenerateMipmapEXT(target);
@@ -320,19 +375,33 @@ void OpenGLRenderer::changeRenderTarget(TextureID target, TextureID, int) {
     if (target != TEXTURE_NONE && !textures[target].isRenderTarget) return;
     reset();
     apply();
-    if (currentRenderTarget != TEXTURE_NONE) {
-        finishRenderTarget(currentRenderTarget);
-    } else {
+
+    // Leave the current target for the window.
+    bool contextChanged = false;
+    if (currentRenderTarget == TEXTURE_NONE) {
         glGetIntegerv(GL_VIEWPORT, windowViewport);
-    }
-    if (target == TEXTURE_NONE) {
+    } else if (const PBuffer *leaving = pbufferOf(textures[currentRenderTarget])) {
+        makeWindowCurrent(*leaving);
+        contextChanged = true;
+    } else {
+        finishRenderTarget(currentRenderTarget);
         glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    }
+
+    if (target == TEXTURE_NONE) {
         glViewport(windowViewport[0], windowViewport[1], windowViewport[2], windowViewport[3]);
     } else {
         const Texture &texture = textures[target];
-        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, static_cast<RenderTarget *>(texture.images[0])->framebuffer);
+        if (const PBuffer *entering = pbufferOf(texture)) {
+            makePBufferCurrent(*entering);
+            contextChanged = true;
+        } else {
+            glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, static_cast<RenderTarget *>(texture.images[0])->framebuffer);
+        }
         glViewport(0, 0, texture.width, texture.height);
     }
+    // The current copy's texture unit is the one every context is left at.
+    if (contextChanged) glActiveTextureARB(GL_TEXTURE0_ARB + currentTextureUnit);
     currentRenderTarget = target;
 }
 

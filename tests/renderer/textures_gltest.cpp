@@ -270,44 +270,50 @@ TEST_F(Textures, CreatingATextureDoesNotDisturbTheCachedBinding) {
 
 TEST_F(Textures, RenderTargetIsDrawnIntoThenSampled) {
     ASSERT_TRUE(renderer->hasRenderTargets());
-    TextureID rt = renderer->addRenderTarget(16, 16, FORMAT_RGBA8, TEXTYPE_2D, true, false);
-    ASSERT_NE(TEXTURE_NONE, rt);
-    EXPECT_TRUE(renderer->getTexture(rt).isRenderTarget);
+    // With and without alpha: some window systems make them differently.
+    for (FORMAT format : {FORMAT_RGBA8, FORMAT_RGB8}) {
+        SCOPED_TRACE(format == FORMAT_RGBA8 ? "RGBA8" : "RGB8");
+        TextureID rt = renderer->addRenderTarget(16, 16, format, TEXTYPE_2D, true, false);
+        ASSERT_NE(TEXTURE_NONE, rt);
+        EXPECT_TRUE(renderer->getTexture(rt).isRenderTarget);
 
-    glViewport(0, 0, TEST_WINDOW_SIZE, TEST_WINDOW_SIZE);
-    renderer->changeRenderTarget(rt, TEXTURE_NONE, 0);
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    EXPECT_EQ(16, viewport[2]);
-    glClearColor(0, 1, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    renderer->resetRenderTarget();
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    EXPECT_EQ(TEST_WINDOW_SIZE, viewport[2]);
-    EXPECT_EQ(TEXTURE_NONE, renderer->getCurrentRenderTarget());
+        glViewport(0, 0, TEST_WINDOW_SIZE, TEST_WINDOW_SIZE);
+        renderer->changeRenderTarget(rt, TEXTURE_NONE, 0);
+        GLint viewport[4];
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(16, viewport[2]);
+        glClearColor(0, 1, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        renderer->resetRenderTarget();
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(TEST_WINDOW_SIZE, viewport[2]);
+        EXPECT_EQ(TEXTURE_NONE, renderer->getCurrentRenderTarget());
 
-    // The mipmaps were made after drawing.
-    unsigned char level2[4 * 4 * 4];
-    glBindTexture(GL_TEXTURE_2D, renderer->getTexture(rt).glTexID);
-    glGetTexImage(GL_TEXTURE_2D, 2, GL_RGBA, GL_UNSIGNED_BYTE, level2);
-    EXPECT_EQ(255, level2[1]);
-    EXPECT_EQ(0, level2[0]);
-    glBindTexture(GL_TEXTURE_2D, 0);
+        // Selected for sampling: a pbuffer's image reaches the texture then.
+        renderer->setTexture(rt);
+        renderer->setDepthFunc(DEPTH_NONE);
+        renderer->apply();
+        glActiveTextureARB(GL_TEXTURE0_ARB);
+        ASSERT_EQ((GLint) renderer->getTexture(rt).glTexID, getInt(GL_TEXTURE_BINDING_2D));
 
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    renderer->setTexture(rt);
-    renderer->setDepthFunc(DEPTH_NONE);
-    renderer->apply();
-    glColor3f(1, 1, 1);
-    drawQuad();
-    std::vector<unsigned char> p = pixelAt(TEST_WINDOW_SIZE / 2, TEST_WINDOW_SIZE / 3);
-    EXPECT_EQ(0, p[0]);
-    EXPECT_EQ(255, p[1]);
+        // The mipmaps were made after drawing.
+        unsigned char level2[4 * 4 * 4];
+        glGetTexImage(GL_TEXTURE_2D, 2, GL_RGBA, GL_UNSIGNED_BYTE, level2);
+        EXPECT_EQ(255, level2[1]);
+        EXPECT_EQ(0, level2[0]);
 
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glColor3f(1, 1, 1);
+        drawQuad();
+        std::vector<unsigned char> p = pixelAt(TEST_WINDOW_SIZE / 2, TEST_WINDOW_SIZE / 3);
+        EXPECT_EQ(0, p[0]);
+        EXPECT_EQ(255, p[1]);
+
+        renderer->removeTexture(rt);
+        EXPECT_EQ(0u, renderer->getTexture(rt).glTexID);
+    }
     EXPECT_EQ(TEXTURE_NONE, renderer->addRenderTarget(16, 16, FORMAT_DXT1, TEXTYPE_2D, false, false));
-    renderer->removeTexture(rt);
-    EXPECT_EQ(0u, renderer->getTexture(rt).glTexID);
 }
 
 TEST_F(Textures, ARemovedBoundTextureDoesNotShadowItsSlotsNextTexture) {
