@@ -6,22 +6,18 @@
 
 #include <cstdio>
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <unistd.h>
 
 #include "demo/demo_app.h"
 #include "framework/app_state.h"
-#include "platform/system_platform.h"
 #include "renderer/renderer.h"
 #include "support/scratch_dir.h"
 #include "utilities/error_log.h"
 #include "utilities/str.h"
 
 namespace {
-
-void ignoreMessage(const Message &) {}
 
 std::string readSource(const char *name) {
     std::ifstream in(std::string(TARVO_SOURCE_DIR) + "/data/Demo/" + name, std::ios::binary);
@@ -38,13 +34,8 @@ void writeFile(const std::string &name, const std::string &text) {
 class DemoShaderGLTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string reason;
-        system.reset(createSystemPlatform(false, reason));
-        ASSERT_NE(system, nullptr) << reason;
-        previous = platform;
-        platform = system.get();
-        system->registerWindowClass(ignoreMessage);
-        ASSERT_TRUE(system->createWindow("Title", 0, 0, 64, 64, false));
+        ASSERT_TRUE(window.openWindow(64, 64)) << window.error();
+        system = &window.system();
         ASSERT_TRUE(demo.initAPI());
         ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
         ASSERT_EQ(chdir(scratch.path().c_str()), 0);
@@ -54,8 +45,7 @@ protected:
     void TearDown() override {
         EXPECT_EQ(chdir(cwd), 0);
         demo.exitAPI();
-        if (system != nullptr) system->destroyWindow();
-        platform = previous;
+        window.destroy();
         clearLog();
     }
     // Whether the linked program has an active uniform of that name.
@@ -70,8 +60,8 @@ protected:
         return reply.getString();
     }
 
-    std::unique_ptr<Platform> system;
-    Platform *previous = nullptr;
+    GLTestContext window;
+    Platform *system = nullptr;
     DemoApp demo;
     ScratchDir scratch;
     char cwd[4096];

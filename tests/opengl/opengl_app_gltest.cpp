@@ -1,14 +1,10 @@
 #include "support/gl_test_context.h"
 
-#include <memory>
 #include <string>
 
 #include "opengl/opengl_app.h"
-#include "platform/system_platform.h"
 
 namespace {
-
-void ignoreMessage(const Message &) {}
 
 // An application whose pixel format request the test chooses.
 class RequestApp : public OpenGLApp {
@@ -23,20 +19,14 @@ public:
 class OpenGLAppTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string reason;
-        system.reset(createSystemPlatform(false, reason));
-        ASSERT_NE(system, nullptr) << reason;
-        previous = platform;
-        platform = system.get();
-        system->registerWindowClass(ignoreMessage);
-        ASSERT_TRUE(system->createWindow("Title", 0, 0, 96, 64, false));
+        ASSERT_TRUE(window.openWindow(96, 64)) << window.error();
+        system = &window.system();
     }
     void TearDown() override {
-        if (system != nullptr) system->destroyWindow();
-        platform = previous;
+        window.destroy();
     }
-    std::unique_ptr<Platform> system;
-    Platform *previous = nullptr;
+    GLTestContext window;
+    Platform *system = nullptr;
 };
 
 GLint integer(GLenum name) {

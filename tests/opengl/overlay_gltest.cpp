@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "framework/app_state.h"
@@ -14,12 +13,9 @@
 #include "framework/menu.h"
 #include "image/image.h"
 #include "opengl/opengl_app.h"
-#include "platform/system_platform.h"
 #include "renderer/renderer.h"
 
 namespace {
-
-void ignoreMessage(const Message &) {}
 
 GLint integer(GLenum name) {
     GLint value = -1;
@@ -30,13 +26,8 @@ GLint integer(GLenum name) {
 class OverlayGLTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string reason;
-        system.reset(createSystemPlatform(false, reason));
-        ASSERT_NE(system, nullptr) << reason;
-        previous = platform;
-        platform = system.get();
-        system->registerWindowClass(ignoreMessage);
-        ASSERT_TRUE(system->createWindow("Title", 0, 0, 200, 100, false));
+        ASSERT_TRUE(window.openWindow(200, 100)) << window.error();
+        system = &window.system();
         width = 200;
         height = 100;
         setDefaultKeyBindings();
@@ -57,8 +48,7 @@ protected:
     }
     void TearDown() override {
         a.exitAPI();
-        if (system != nullptr) system->destroyWindow();
-        platform = previous;
+        window.destroy();
     }
     // Mean of one channel over a rectangle given from the top-left.
     double mean(int x, int y, int w, int h, int channel) {
@@ -71,8 +61,8 @@ protected:
     }
 
     OpenGLApp a;
-    std::unique_ptr<Platform> system;
-    Platform *previous = nullptr;
+    GLTestContext window;
+    Platform *system = nullptr;
 };
 
 TEST_F(OverlayGLTest, SelectsItsStateAndDrawsTheCounter) {

@@ -13,6 +13,19 @@ GLTestContext::GLTestContext() : backend(createSystemPlatform(false, openError))
 GLTestContext::~GLTestContext() { destroy(); }
 
 bool GLTestContext::create(int width, int height, const GLAttributes &wanted) {
+    if (!openWindow(width, height)) return false;
+    if (!backend->createGLContext(wanted, grantedAttributes)) {
+        errorText = "no GL context for the window";
+        destroy();
+        return false;
+    }
+    contextMade = true;
+    initExtensions();
+    pumpMessages();
+    return true;
+}
+
+bool GLTestContext::openWindow(int width, int height) {
     destroy();
     errorText.clear();
     if (backend == nullptr) {
@@ -29,19 +42,13 @@ bool GLTestContext::create(int width, int height, const GLAttributes &wanted) {
         return false;
     }
     windowMade = true;
-    if (!backend->createGLContext(wanted, grantedAttributes)) {
-        errorText = "no GL context for the window";
-        destroy();
-        return false;
-    }
-    initExtensions();
-    pumpMessages();
     return true;
 }
 
 void GLTestContext::destroy() {
     if (!windowMade) return;
-    backend->deleteGLContext();
+    if (contextMade) backend->deleteGLContext();
+    contextMade = false;
     backend->destroyWindow();
     pumpMessages();
     windowMade = false;

@@ -26,7 +26,10 @@ public:
     // with the attributes, makes the context current and loads the
     // extensions. false with the reason in error().
     bool create(int width = 64, int height = 64, const GLAttributes &wanted = GLAttributes());
-    // Releases the context and the window; the previous platform returns.
+    // Opens the window alone, as the window cycle makes it before the
+    // application's initAPI makes the context. false with the reason in error().
+    bool openWindow(int width, int height);
+    // Releases the context it made and the window; the previous platform returns.
     void destroy();
 
     // Takes every pending window message (the window procedure ignores them).
@@ -44,6 +47,7 @@ private:
     GLAttributes grantedAttributes;
     std::string errorText;
     bool windowMade = false;
+    bool contextMade = false;
 };
 
 // Each test gets a fresh window and context.
