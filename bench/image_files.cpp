@@ -3,8 +3,12 @@
 // overhead), and TGA, BMP and PCX loads and saves against the floor of
 // reading the same file with fread or writing the same number of bytes with
 // fwrite. Both sides of each comparison allocate alike: a new buffer from
-// malloc for every load, the same one being handed back each time.
+// malloc for every load, the same one being handed back each time. Large
+// TGA, BMP and PCX files are read on several threads; the OneThread
+// figures are the same loads held to the calling thread. Loads are timed
+// by the wall clock.
 #include "image/image.h"
+#include "image/parallel_rows.h"
 
 #include <benchmark/benchmark.h>
 
@@ -66,11 +70,20 @@ void loadThroughLoadImage(benchmark::State &state, const char *ext) {
     state.SetBytesProcessed(int64_t(state.iterations()) * kSize * kSize * 3);
 }
 
+void loadOnOneThread(benchmark::State &state, const char *ext) {
+    imagework::setMaxThreads(1);
+    loadThroughLoadImage(state, ext);
+    imagework::setMaxThreads(0);
+}
+
 void BM_LoadImage_PNG(benchmark::State &state) { loadThroughLoadImage(state, "png"); }
 void BM_LoadImage_JPEG(benchmark::State &state) { loadThroughLoadImage(state, "jpg"); }
 void BM_LoadImage_TGA(benchmark::State &state) { loadThroughLoadImage(state, "tga"); }
 void BM_LoadImage_BMP(benchmark::State &state) { loadThroughLoadImage(state, "bmp"); }
 void BM_LoadImage_PCX(benchmark::State &state) { loadThroughLoadImage(state, "pcx"); }
+void BM_LoadImage_TGA_OneThread(benchmark::State &state) { loadOnOneThread(state, "tga"); }
+void BM_LoadImage_BMP_OneThread(benchmark::State &state) { loadOnOneThread(state, "bmp"); }
+void BM_LoadImage_PCX_OneThread(benchmark::State &state) { loadOnOneThread(state, "pcx"); }
 
 // The bare libpng decode: whole image into row pointers, nothing else. Like
 // the loader, it decodes into a new buffer from malloc each time.
@@ -190,18 +203,21 @@ void BM_Fwrite(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(BM_LoadImage_PNG)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareLibpng)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadImage_JPEG)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareLibjpeg)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadImage_PNG)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareLibpng)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadImage_JPEG)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareLibjpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Each load right before its floor, so that the two meet the same load of
 // the machine.
-BENCHMARK(BM_LoadImage_TGA)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Fread_TGA)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadImage_BMP)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Fread_BMP)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadImage_PCX)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Fread_PCX)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadImage_TGA)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadImage_TGA_OneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Fread_TGA)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadImage_BMP)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadImage_BMP_OneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Fread_BMP)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadImage_PCX)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadImage_PCX_OneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Fread_PCX)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveImage_TGA)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveImage_BMP)->Unit(benchmark::kMillisecond);

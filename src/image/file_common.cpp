@@ -1,7 +1,9 @@
 #include "image/file_common.h"
 
+#include "image/parallel_rows.h"
 #include "utilities/file_system.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,13 +14,18 @@
 #include <emmintrin.h>
 #endif
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#include <tmmintrin.h>
+#include <immintrin.h>
 #define TARVO_SSSE3_SWAP 1
 #endif
 
 namespace imagefile {
 
 namespace {
+
+// Rough cost of reading a byte into place and putting it in order, in the
+// units parallelRows takes (about a nanosecond): 12 MiB take about a
+// millisecond on one thread.
+const double kInPlaceCostPerByte = 0.08;
 
 inline uint64_t load64(const uint8_t *p) {
     uint64_t v;
@@ -116,6 +123,46 @@ bool haveShuffle() {
     static const bool have = __builtin_cpu_supports("ssse3");
     return have;
 }
+
+// Any byte order within 64 bytes in one instruction: 21 whole pixels per
+// step, the 64th byte (the next pixel's first) passed through unchanged
+// and rewritten by the next step. In place is safe: each step loads before
+// it stores, and the passed-through byte is the one already there. Needs
+// 64 bytes from each step's start, so it stops one pixel early.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) size_t swapRGB8Permute(uint8_t *dst, const uint8_t *src,
+                                                                            size_t count) {
+    alignas(64) uint8_t order[64];
+    for (int k = 0; k < 63; k++) order[k] = uint8_t(k - k % 3 + 2 - k % 3);
+    order[63] = 63;
+    const __m512i permute = _mm512_load_si512(order);
+    size_t i = 0;
+    for (; i + 22 <= count; i += 21, src += 63, dst += 63)
+        _mm512_storeu_si512(dst, _mm512_maskz_permutexvar_epi8(~__mmask64(0), permute, _mm512_loadu_si512(src)));
+    return i;
+}
+
+// Eight 4-byte pixels per step, red and blue exchanged within each.
+__attribute__((target("avx2"))) size_t swapRGBA8Shuffle(uint8_t *dst, const uint8_t *src, size_t count) {
+    const __m256i order = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15, 2, 1, 0, 3, 6, 5, 4, 7,
+                                           10, 9, 8, 11, 14, 13, 12, 15);
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8, src += 32, dst += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst), _mm256_shuffle_epi8(v, order));
+    }
+    return i;
+}
+
+bool havePermute() {
+    static const bool have = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                             __builtin_cpu_supports("avx512vbmi");
+    return have;
+}
+
+bool haveWideShuffle() {
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+}
 #endif
 
 }  // namespace
@@ -123,6 +170,13 @@ bool haveShuffle() {
 void copySwappingRedBlue(uint8_t *dst, const uint8_t *src, size_t count, int pixelBytes) {
     size_t i = 0;
     if (pixelBytes == 4) {
+#ifdef TARVO_SSSE3_SWAP
+        if (haveWideShuffle()) {
+            i = swapRGBA8Shuffle(dst, src, count);
+            src += 4 * i;
+            dst += 4 * i;
+        }
+#endif
 #ifdef __SSE2__
         const __m128i greenAlpha = _mm_set1_epi32(int(0xff00ff00u)), low = _mm_set1_epi32(0xff);
         for (; i + 4 <= count; i += 4, src += 16, dst += 16) {
@@ -141,10 +195,16 @@ void copySwappingRedBlue(uint8_t *dst, const uint8_t *src, size_t count, int pix
         return;
     }
 #ifdef TARVO_SSSE3_SWAP
-    if (haveShuffle()) {
-        i = swapRGB8Shuffle(dst, src, count);
+    if (havePermute()) {
+        i = swapRGB8Permute(dst, src, count);
         src += 3 * i;
         dst += 3 * i;
+    }
+    if (haveShuffle()) {
+        const size_t more = swapRGB8Shuffle(dst, src, count - i);
+        i += more;
+        src += 3 * more;
+        dst += 3 * more;
     }
 #endif
     // Eight pixels are three words; taken as one 192-bit number X, the
@@ -173,34 +233,47 @@ bool readRowsIntoPlace(InputFile &in, uint64_t offset, uint8_t *image, size_t ro
     if (rows == 0 || rowBytes == 0) return true;
     const size_t perRead = rowBytes >= kReadChunk ? 1 : kReadChunk / rowBytes;
     const size_t pixelsPerRow = swapPixelBytes > 0 ? rowBytes / size_t(swapPixelBytes) : 0;
-    std::vector<uint8_t> spare(bottomFirst ? rowBytes : 0);
-    for (size_t first = 0; first < rows; first += perRead) {
-        const size_t n = rows - first < perRead ? rows - first : perRead;
-        // File rows first .. first + n - 1 go to image rows top .. top + n - 1.
-        const size_t top = bottomFirst ? rows - first - n : first;
-        uint8_t *block = image + top * rowBytes;
-        if (!in.read(offset + uint64_t(first) * rowBytes, n * rowBytes, block)) return false;
-        if (!bottomFirst) {
-            if (swapPixelBytes > 0) copySwappingRedBlue(block, block, n * pixelsPerRow, swapPixelBytes);
-            continue;
-        }
-        for (size_t a = 0; a < (n + 1) / 2; a++) {
-            const size_t b = n - 1 - a;
-            uint8_t *upper = block + a * rowBytes, *lower = block + b * rowBytes;
-            if (a == b) {
-                if (swapPixelBytes > 0) copySwappingRedBlue(upper, upper, pixelsPerRow, swapPixelBytes);
-            } else if (swapPixelBytes == 0) {
-                std::memcpy(spare.data(), upper, rowBytes);
-                std::memcpy(upper, lower, rowBytes);
-                std::memcpy(lower, spare.data(), rowBytes);
-            } else {
-                copySwappingRedBlue(spare.data(), upper, pixelsPerRow, swapPixelBytes);
-                copySwappingRedBlue(upper, lower, pixelsPerRow, swapPixelBytes);
-                std::memcpy(lower, spare.data(), rowBytes);
+    const size_t reads = (rows + perRead - 1) / perRead;
+    std::atomic<bool> ok{true};
+    // Each read is a piece of its own: its rows come from their own place
+    // in the file and go to their own place in the image, so the pieces are
+    // shared out over threads. The file is read at given offsets, which
+    // several threads may do at once.
+    imagework::parallelRows(int(reads), double(perRead * rowBytes) * kInPlaceCostPerByte, [&](int firstRead, int endRead) {
+        std::vector<uint8_t> spare(bottomFirst ? rowBytes : 0);
+        for (size_t first = size_t(firstRead) * perRead; first < size_t(endRead) * perRead && first < rows;
+             first += perRead) {
+            if (!ok.load(std::memory_order_relaxed)) return;
+            const size_t n = rows - first < perRead ? rows - first : perRead;
+            // File rows first .. first + n - 1 go to image rows top .. top + n - 1.
+            const size_t top = bottomFirst ? rows - first - n : first;
+            uint8_t *block = image + top * rowBytes;
+            if (!in.read(offset + uint64_t(first) * rowBytes, n * rowBytes, block)) {
+                ok = false;
+                return;
+            }
+            if (!bottomFirst) {
+                if (swapPixelBytes > 0) copySwappingRedBlue(block, block, n * pixelsPerRow, swapPixelBytes);
+                continue;
+            }
+            for (size_t a = 0; a < (n + 1) / 2; a++) {
+                const size_t b = n - 1 - a;
+                uint8_t *upper = block + a * rowBytes, *lower = block + b * rowBytes;
+                if (a == b) {
+                    if (swapPixelBytes > 0) copySwappingRedBlue(upper, upper, pixelsPerRow, swapPixelBytes);
+                } else if (swapPixelBytes == 0) {
+                    std::memcpy(spare.data(), upper, rowBytes);
+                    std::memcpy(upper, lower, rowBytes);
+                    std::memcpy(lower, spare.data(), rowBytes);
+                } else {
+                    copySwappingRedBlue(spare.data(), upper, pixelsPerRow, swapPixelBytes);
+                    copySwappingRedBlue(upper, lower, pixelsPerRow, swapPixelBytes);
+                    std::memcpy(lower, spare.data(), rowBytes);
+                }
             }
         }
-    }
-    return true;
+    });
+    return ok;
 }
 
 void weavePlanes(uint8_t *dst, const uint8_t *p0, const uint8_t *p1, const uint8_t *p2, size_t count) {
@@ -265,8 +338,7 @@ void InputFile::close() {
 bool InputFile::read(uint64_t offset, size_t n, void *into) {
     if (file == nullptr || offset > bytes || n > bytes - offset) return false;
     if (n == 0) return true;
-    if (std::fseek(file, long(offset), SEEK_SET) != 0) return false;
-    return std::fread(into, 1, n, file) == n;
+    return files::readAt(file, offset, into, n);
 }
 
 unsigned char *allocateForReader(size_t bytes, size_t filled) {

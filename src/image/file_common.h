@@ -36,6 +36,7 @@ public:
     void close();
     uint64_t size() const { return bytes; }
     // Reads exactly `n` bytes at `offset`; false when the file ends first.
+    // Several threads may read at once.
     bool read(uint64_t offset, size_t n, void *into);
 
 private:
@@ -71,7 +72,8 @@ bool forEachRow(InputFile &in, uint64_t offset, size_t rows, size_t rowBytes, si
 // kReadChunk bytes lands in its final place and is then put in order in
 // place while it is still in the cache: rows reversed when `bottomFirst`,
 // red and blue exchanged in pixels of `swapPixelBytes` (3 or 4; 0 for no
-// exchange). False when the file ends first.
+// exchange). Large pictures are read on several threads, a piece each. False
+// when the file ends first (the image then holds some of the rows).
 bool readRowsIntoPlace(InputFile &in, uint64_t offset, uint8_t *image, size_t rows, size_t rowBytes, bool bottomFirst,
                        int swapPixelBytes);
 

@@ -9,10 +9,15 @@
 #include "image/atomic_file.h"
 #include "image/file_common.h"
 #include "image/image.h"
+#include "image/parallel_rows.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
+
 
 using namespace imagefile;
 
@@ -39,6 +44,63 @@ inline uint64_t load64(const uint8_t *p) {
     uint64_t v;
     std::memcpy(&v, p, 8);
     return v;
+}
+
+// The run bytes among the 64 bytes at `window` (which starts at a token) as
+// a bit mask: the bytes of 192 or more that are not the value of the run
+// before them. In a stretch of bytes of 192 or more the run bytes and their
+// values alternate, starting with a run byte: the run bytes are the
+// stretch's bytes at an even distance from its start.
+inline uint64_t runBytes(const uint8_t *window) {
+    const uint64_t even = 0x5555555555555555ull;
+    uint64_t high = 0;
+    for (int k = 0; k < 8; k++) {
+        const uint64_t w = load64(window + 8 * k);
+        high |= ((((w & (w << 1)) >> 7) & 0x0101010101010101ull) * 0x0102040810204080ull) >> 56 << (8 * k);
+    }
+    const uint64_t starts = high & ~(high << 1);
+    const uint64_t evenStretches = high & ~(high + (starts & even));
+    return (evenStretches & even) | (high & ~evenStretches & ~even);
+}
+
+// Decodes from the 64 bytes of data at in[at] (a token start) into `line`
+// from `o` (below n) on, until the window's tokens are used or `o` reaches
+// n; returns the new `o` (above n when a run passed n) and moves `at` past
+// the tokens used. Stores reach at most 63 bytes past n. The run bytes of
+// the window are found at once, so that the loop only visits runs; the
+// literals between two runs are copied as one piece. Needs 80 bytes of data
+// from `at` on.
+size_t decodeWindow(const uint8_t *in, size_t &at, uint8_t *line, size_t n, size_t o) {
+    const uint8_t *window = in + at;
+    uint64_t runs = runBytes(window);
+    size_t from = 0;  // window offset of the next token
+    for (;;) {
+        const size_t run = runs == 0 ? kWindow : size_t(__builtin_ctzll(runs));
+        size_t literals = run > from ? run - from : 0;
+        if (literals >= n - o) {
+            copyShort(line + o, window + from, n - o);
+            at += from + (n - o);
+            return n;
+        }
+        copyShort(line + o, window + from, literals);
+        o += literals;
+        if (runs == 0) {
+            at += from > kWindow ? from : kWindow;  // past the value of a run byte at the window's end
+            return o;
+        }
+        runs &= runs - 1;
+        const uint8_t count = window[run] & 63, v = window[run + 1];
+        const uint64_t pattern = v * 0x0101010101010101ull;
+        std::memcpy(line + o, &pattern, 8);
+        std::memcpy(line + o + 8, &pattern, 8);
+        if (count > 16) std::memset(line + o + 16, v, count - 16);
+        o += count;
+        from = run + 2;
+        if (o >= n) {
+            at += from;
+            return o;
+        }
+    }
 }
 
 // The run-length stream, decoded one plane row at a time. A run carries
@@ -74,57 +136,7 @@ struct RunDecoder {
         unread -= n;
     }
 
-    // Decodes from the 64 bytes of data at `at` (a token start) into `line`
-    // from `o` on, until the window's tokens are used or the row is full;
-    // returns the new `o` (above n when a run passed the row's end). The
-    // run bytes of the window are found at once as a bit mask (a byte of
-    // 192 or more that is not the value of the run before it), so that the
-    // loop only visits runs; the literals between two runs are copied as
-    // one piece. Needs 80 bytes of data from `at` on.
-    size_t fillFromWindow(uint8_t *line, size_t n, size_t o) {
-        const uint64_t even = 0x5555555555555555ull;
-        uint64_t high = 0;
-        for (int k = 0; k < 8; k++) {
-            const uint64_t w = load64(in + at + 8 * k);
-            high |= ((((w & (w << 1)) >> 7) & 0x0101010101010101ull) * 0x0102040810204080ull) >> 56 << (8 * k);
-        }
-        // In a stretch of bytes of 192 or more the run bytes and their
-        // values alternate, starting with a run byte: the run bytes are the
-        // stretch's bytes at an even distance from its start.
-        const uint64_t starts = high & ~(high << 1);
-        const uint64_t evenStretches = high & ~(high + (starts & even));
-        uint64_t runs = (evenStretches & even) | (high & ~evenStretches & ~even);
-
-        const uint8_t *window = in + at;
-        size_t from = 0;  // window offset of the next token
-        for (;;) {
-            const size_t run = runs == 0 ? kWindow : size_t(__builtin_ctzll(runs));
-            size_t literals = run > from ? run - from : 0;
-            if (literals >= n - o) {
-                copyShort(line + o, window + from, n - o);
-                at += from + (n - o);
-                return n;
-            }
-            copyShort(line + o, window + from, literals);
-            o += literals;
-            if (runs == 0) {
-                at += from > kWindow ? from : kWindow;  // past the value of a run byte at the window's end
-                return o;
-            }
-            runs &= runs - 1;
-            const uint8_t count = window[run] & 63, v = window[run + 1];
-            const uint64_t pattern = v * 0x0101010101010101ull;
-            std::memcpy(line + o, &pattern, 8);
-            std::memcpy(line + o + 8, &pattern, 8);
-            if (count > 16) std::memset(line + o + 16, v, count - 16);
-            o += count;
-            from = run + 2;
-            if (o >= n) {
-                at += from;
-                return o;
-            }
-        }
-    }
+    size_t fillFromWindow(uint8_t *line, size_t n, size_t o) { return decodeWindow(in, at, line, n, o); }
 
     // Fills `line` (n bytes and kLineSlack spare ones after them) with the
     // next n decoded bytes; false when the data ends first.
@@ -159,6 +171,129 @@ struct RunDecoder {
         return true;
     }
 };
+
+// Large data is decoded on several threads. Any byte below 192 is either a
+// literal or the value of a run, so the byte after it always starts a
+// token. The data is cut into pieces of kPieceBytes; piece i holds the
+// tokens from the first token start after the first such byte at or after
+// i * kPieceBytes (the data's start for piece 0) to the same place of
+// piece i + 1 (the data's end for the last piece). Both ends follow from
+// the bytes alone, so each thread finds its own piece's, reading a little
+// past the piece where it must, and decodes it into a buffer of its own;
+// the plane rows are then woven from those buffers.
+const size_t kPieceBytes = size_t(256) << 10;
+// Data below this stays on one thread.
+const size_t kParallelBytes = size_t(1) << 20;
+// Rough cost of decoding a byte of data, in the units parallelRows takes
+// (about a nanosecond).
+const double kDecodeCostPerByte = 0.7;
+// decodeWindow is used while a window's stores stay this far inside the
+// buffer; the rest is decoded a token at a time.
+const size_t kWindowMargin = 80;
+// Bytes read at a time past a piece's end when looking for its last token.
+const size_t kLookAhead = 4096;
+
+// Decodes tokens from data[at] on, before `stop`, into out[o, limit), and
+// moves `at` and `o` past them. A run that does not fit is cut at `limit`
+// when `cut` is set and otherwise left for later. A run byte that is the
+// last byte before `stop` gives nothing.
+void decodeTokens(const uint8_t *data, size_t &at, size_t stop, uint8_t *out, size_t &o, size_t limit, bool cut) {
+    if (limit > kWindowMargin) {
+        // A window uses at most 65 bytes of data and stores at most 63
+        // bytes past n.
+        const size_t n = limit - kWindowMargin;
+        while (o < n && stop - at >= kWindow + 1) o = decodeWindow(data, at, out, n, o);
+    }
+    while (at < stop) {
+        const uint8_t b = data[at];
+        if (b < 192) {
+            if (o >= limit) return;
+            out[o++] = b;
+            at++;
+            continue;
+        }
+        if (at + 1 >= stop) {
+            at = stop;
+            return;
+        }
+        size_t count = b & 63;
+        if (count > limit - o) {
+            if (!cut) return;
+            count = limit - o;
+        }
+        std::memset(out + o, data[at + 1], count);
+        o += count;
+        at += 2;
+    }
+}
+
+// One piece of the data and what it decodes to.
+struct Piece {
+    std::vector<uint8_t> data;  // its bytes from its nominal start, with room after them
+    std::vector<uint8_t> out;
+};
+
+enum class Parallel { decoded, refused, tooMuch };
+
+// Reads and decodes piece `index` of the `size` bytes of data at `offset`.
+// `budget` is the output room all pieces may still take; when it runs out
+// the file is left to the one-thread decoder, which needs no such room.
+Parallel decodePiece(InputFile &file, uint64_t offset, size_t size, size_t index, size_t needed,
+                     std::atomic<ptrdiff_t> &budget, Piece &piece) {
+    const size_t slack = kWindow + 16;  // decodeWindow reads up to 80 bytes past a token
+    const size_t first = index * kPieceBytes, nominal = std::min(size, first + kPieceBytes) - first;
+    std::vector<uint8_t> &data = piece.data;
+    data.assign(nominal + slack, 0);
+    if (!file.read(offset + first, nominal, data.data())) return Parallel::refused;
+    size_t have = nominal;
+    // The tokens end after the first byte below 192 at or past the next
+    // piece's start, or at the data's end.
+    size_t stop = have;
+    if (first + have < size) {
+        for (size_t at = nominal;; at++) {
+            if (at == have) {
+                if (first + have == size) {
+                    stop = have;
+                    break;
+                }
+                const size_t more = std::min(kLookAhead, size - (first + have));
+                data.resize(have + more + slack, 0);
+                if (!file.read(offset + first + have, more, data.data() + have)) return Parallel::refused;
+                have += more;
+            }
+            if (data[at] < 192) {
+                stop = at + 1;
+                break;
+            }
+        }
+    }
+    size_t start = 0;
+    if (index > 0) {
+        start = stop;  // no byte below 192 in the piece: it holds no token
+        for (size_t at = 0; at < nominal; at++)
+            if (data[at] < 192) {
+                start = at + 1;
+                break;
+            }
+    }
+    // Room for a little more than the data at first, doubled as the runs
+    // ask; a piece never needs more than the whole picture.
+    size_t room = std::min(needed, (stop - start) + (stop - start) / 4 + 4096);
+    if ((budget -= ptrdiff_t(room)) < 0) return Parallel::tooMuch;
+    piece.out.resize(room);
+    size_t at = start, o = 0;
+    for (;;) {
+        decodeTokens(data.data(), at, stop, piece.out.data(), o, room, room == needed);
+        if (at >= stop || o >= needed) break;
+        const size_t grown = std::min(needed, 2 * room);
+        if ((budget -= ptrdiff_t(grown - room)) < 0) return Parallel::tooMuch;
+        room = grown;
+        piece.out.resize(room);
+    }
+    piece.out.resize(o);
+    std::vector<uint8_t>().swap(data);
+    return Parallel::decoded;
+}
 
 // Encodes one plane row with the writer's run rules into `out`; returns the
 // number of bytes written (at most 2 * n).
@@ -225,10 +360,6 @@ bool Image::loadPCX(const char *filename, bool useRGBA, bool allocMipMaps) {
     // Each plane row is decoded into a line (padding included), then its
     // picture bytes go to their channel: red to byte 0 when useRGBA is true
     // and to byte 2 when it is false, blue the other way.
-    RunDecoder decoder{in, kHeaderSize, available};
-    const size_t linePitch = lineBytes + kLineSlack;
-    std::vector<uint8_t> lines(3 * linePitch);
-    uint8_t *line[3] = {lines.data(), lines.data() + linePitch, lines.data() + 2 * linePitch};
     uint32_t colours[256];
     if (bits == 8) {
         for (int k = 0; k < 256; k++) {
@@ -236,14 +367,8 @@ bool Image::loadPCX(const char *filename, bool useRGBA, bool allocMipMaps) {
             colours[k] = useRGBA ? (e[0] | e[1] << 8 | e[2] << 16) : (e[2] | e[1] << 8 | e[0] << 16);
         }
     }
-    for (int y = 0; y < height; y++) {
+    auto weaveRow = [&](int y, const uint8_t *const line[3]) {
         unsigned char *row = pixels + size_t(y) * width * 3;
-        for (int p = 0; p < planeRows; p++) {
-            if (!decoder.fill(line[p], lineBytes)) {
-                clear();
-                return false;
-            }
-        }
         if (bits == 8) {
             // Four bytes stored for each pixel, the fourth overwritten by
             // the next one; the last pixel is stored as three.
@@ -255,6 +380,78 @@ bool Image::loadPCX(const char *filename, bool useRGBA, bool allocMipMaps) {
         } else {
             weavePlanes(row, line[2], line[1], line[0], size_t(width));
         }
+    };
+
+    // The threaded decoder holds all the data and all the plane rows in
+    // memory at once: only for data of sensible size (the data of a picture
+    // is at most about twice its size) and padding; other files, and files
+    // whose data would give far more than the picture, are decoded a row at
+    // a time.
+    const size_t pieces = (available + kPieceBytes - 1) / kPieceBytes;
+    if (available >= kParallelBytes && available <= 2 * needed + kPieceBytes && lineBytes <= 2 * size_t(width) &&
+        imagework::threadsFor(int(pieces), double(kPieceBytes) * kDecodeCostPerByte) > 1) {
+        std::vector<Piece> piece(pieces);
+        // Enough for the first rooms and for each piece's room to double
+        // up to twice what it gives, for the pieces that give the picture.
+        std::atomic<ptrdiff_t> budget{ptrdiff_t(2 * needed + available + available / 4 + pieces * 8192)};
+        std::atomic<int> outcome{int(Parallel::decoded)};
+        imagework::parallelRows(int(pieces), double(kPieceBytes) * kDecodeCostPerByte, [&](int first, int end) {
+            for (int i = first; i < end && outcome == int(Parallel::decoded); i++) {
+                Parallel got = decodePiece(in, kHeaderSize, available, size_t(i), size_t(needed), budget, piece[size_t(i)]);
+                if (got != Parallel::decoded) outcome = int(got);
+            }
+        });
+        // Where each piece's output starts in the decoded stream.
+        std::vector<size_t> start(pieces + 1, 0);
+        for (size_t i = 0; i < pieces; i++) start[i + 1] = start[i] + piece[i].out.size();
+        if (outcome == int(Parallel::refused) || (outcome == int(Parallel::decoded) && start[pieces] < needed)) {
+            clear();
+            return false;
+        }
+        if (outcome == int(Parallel::decoded)) {
+            imagework::parallelRows(height, double(width) * planeRows * 0.3, [&](int firstRow, int endRow) {
+                std::vector<uint8_t> gathered(3 * size_t(width));
+                size_t k = 0;  // the piece that holds the line being woven
+                for (int y = firstRow; y < endRow; y++) {
+                    const uint8_t *line[3] = {};
+                    for (int p = 0; p < planeRows; p++) {
+                        // The line's picture bytes lie in one piece, or
+                        // are gathered from several.
+                        const size_t from = (size_t(y) * planeRows + p) * lineBytes, to = from + size_t(width);
+                        if (start[k] > from) k = 0;
+                        while (start[k + 1] <= from) k++;
+                        if (to <= start[k + 1]) {
+                            line[p] = piece[k].out.data() + (from - start[k]);
+                            continue;
+                        }
+                        uint8_t *into = gathered.data() + size_t(p) * width;
+                        for (size_t at = from, j = k; at < to; j++) {
+                            const size_t n = std::min(to, start[j + 1]) - at;
+                            std::memcpy(into + (at - from), piece[j].out.data() + (at - start[j]), n);
+                            at += n;
+                        }
+                        line[p] = into;
+                    }
+                    weaveRow(y, line);
+                }
+            });
+            return true;
+        }
+        // Too much output for the room: decoded on one thread below.
+    }
+
+    RunDecoder decoder{in, kHeaderSize, available};
+    const size_t linePitch = lineBytes + kLineSlack;
+    std::vector<uint8_t> lines(3 * linePitch);
+    uint8_t *line[3] = {lines.data(), lines.data() + linePitch, lines.data() + 2 * linePitch};
+    for (int y = 0; y < height; y++) {
+        for (int p = 0; p < planeRows; p++) {
+            if (!decoder.fill(line[p], lineBytes)) {
+                clear();
+                return false;
+            }
+        }
+        weaveRow(y, line);
     }
     return true;
 }

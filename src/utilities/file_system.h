@@ -28,6 +28,12 @@ std::FILE *openForReading(const char *path);
 // refused before it is truncated; null on refusal or failure.
 std::FILE *openForWriting(const char *path);
 
+// Reads exactly `size` bytes at byte `offset` of an open stream, without
+// using or moving the stream's position, so several threads may read one
+// stream at once. False (errno set) when the file ends first or a read
+// fails.
+bool readAt(std::FILE *file, unsigned long long offset, void *into, size_t size);
+
 // True when anything exists at the path (a file, a folder, a link, even a
 // dangling one, or a file that cannot be read).
 bool exists(const char *path);

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -100,6 +101,27 @@ std::FILE *openForReading(const char *path) {
     if (fd < 0 || !regularOrClose(fd)) return nullptr;
     clearNonBlocking(fd);
     return streamFor(fd, "rb");
+}
+
+bool readAt(std::FILE *file, unsigned long long offset, void *into, size_t size) {
+    const int fd = fileno(file);
+    char *to = static_cast<char *>(into);
+    while (size > 0) {
+        if (offset > static_cast<unsigned long long>(std::numeric_limits<off_t>::max())) {
+            errno = EOVERFLOW;
+            return false;
+        }
+        const ssize_t got = ::pread(fd, to, size, off_t(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            if (got == 0) errno = EIO;
+            return false;
+        }
+        to += got;
+        offset += size_t(got);
+        size -= size_t(got);
+    }
+    return true;
 }
 
 std::FILE *openForWriting(const char *path) {

@@ -132,6 +132,36 @@ std::FILE *openForReading(const char *path) {
     return streamFor(handle, _O_RDONLY, "rb");
 }
 
+bool readAt(std::FILE *file, unsigned long long offset, void *into, size_t size) {
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = EBADF;
+        return false;
+    }
+    char *to = static_cast<char *>(into);
+    while (size > 0) {
+        // A read with an offset in its OVERLAPPED block reads there, on a
+        // handle opened for ordinary (synchronous) reads too.
+        OVERLAPPED at = {};
+        at.Offset = DWORD(offset & 0xffffffffu);
+        at.OffsetHigh = DWORD(offset >> 32);
+        const DWORD ask = size > 0x40000000u ? 0x40000000u : DWORD(size);
+        DWORD got = 0;
+        if (!ReadFile(handle, to, ask, &got, &at)) {
+            errno = GetLastError() == ERROR_HANDLE_EOF ? EIO : errnoFromSystem();
+            return false;
+        }
+        if (got == 0) {
+            errno = EIO;
+            return false;
+        }
+        to += got;
+        offset += got;
+        size -= got;
+    }
+    return true;
+}
+
 std::FILE *openForWriting(const char *path) {
     if (path == nullptr || *path == '\0') {
         errno = ENOENT;
