@@ -1,0 +1,95 @@
+// The file service's reads at given offsets, on either system: exact bytes,
+// refusal past the end, the stream's own position untouched, and many
+// threads reading one stream at once.
+#include "utilities/file_system.h"
+
+#include <gtest/gtest.h>
+
+#include "support/scratch_dir.h"
+
+#include <cstdio>
+#include <algorithm>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::vector<unsigned char> numbered(size_t n) {
+    std::vector<unsigned char> bytes(n);
+    for (size_t i = 0; i < n; i++) bytes[i] = (unsigned char)((i * 7 + i / 251) & 255);
+    return bytes;
+}
+
+struct OpenFile {
+    std::FILE *file;
+    explicit OpenFile(const std::string &path) : file(files::openForReading(path.c_str())) {}
+    ~OpenFile() {
+        if (file != nullptr) std::fclose(file);
+    }
+};
+
+class ReadAtTest : public ::testing::Test {
+protected:
+    ScratchDir scratch;
+    const std::string path = scratch.path("data.bin");
+    const std::vector<unsigned char> bytes = numbered(300000);
+    void SetUp() override {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+    }
+};
+
+TEST_F(ReadAtTest, GivesExactlyTheBytesAskedForOrRefuses) {
+    OpenFile in(path);
+    ASSERT_NE(in.file, nullptr);
+    struct Case {
+        size_t offset, size;
+        bool ok;
+    };
+    const size_t n = bytes.size();
+    for (const Case &c : {Case{0, 10, true}, Case{n - 10, 10, true}, Case{1000, 250000, true}, Case{0, n, true},
+                          Case{n, 0, true}, Case{n - 5, 10, false}, Case{n, 1, false}, Case{n + 100, 1, false}}) {
+        std::vector<unsigned char> got(c.size + 1, 0xEE);
+        EXPECT_EQ(files::readAt(in.file, c.offset, got.data(), c.size), c.ok) << c.offset << " + " << c.size;
+        if (!c.ok) continue;
+        EXPECT_TRUE(std::equal(got.begin(), got.begin() + long(c.size), bytes.begin() + long(c.offset)));
+        EXPECT_EQ(got[c.size], 0xEE) << "wrote past the bytes asked for";
+    }
+}
+
+TEST_F(ReadAtTest, LeavesTheStreamWhereItWas) {
+    OpenFile in(path);
+    ASSERT_NE(in.file, nullptr);
+    unsigned char first[4];
+    ASSERT_EQ(std::fread(first, 1, 4, in.file), 4u);
+    unsigned char elsewhere[100];
+    ASSERT_TRUE(files::readAt(in.file, 200000, elsewhere, sizeof(elsewhere)));
+    unsigned char next[4];
+    ASSERT_EQ(std::fread(next, 1, 4, in.file), 4u);
+    EXPECT_TRUE(std::equal(next, next + 4, bytes.begin() + 4));
+}
+
+TEST_F(ReadAtTest, ManyThreadsReadOneStreamAtOnce) {
+    OpenFile in(path);
+    ASSERT_NE(in.file, nullptr);
+    std::vector<int> wrong(8, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; t++)
+        threads.emplace_back([&, t] {
+            std::mt19937 random{unsigned(t)};
+            std::vector<unsigned char> got(4096);
+            for (int k = 0; k < 300; k++) {
+                const size_t size = 1 + random() % got.size(), offset = random() % (bytes.size() - size);
+                if (!files::readAt(in.file, offset, got.data(), size) ||
+                    !std::equal(got.begin(), got.begin() + long(size), bytes.begin() + long(offset)))
+                    wrong[size_t(t)]++;
+            }
+        });
+    for (auto &t : threads) t.join();
+    for (int t = 0; t < 8; t++) EXPECT_EQ(wrong[size_t(t)], 0) << "thread " << t;
+}
+
+}  // namespace
