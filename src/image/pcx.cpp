@@ -174,13 +174,13 @@ struct RunDecoder {
 
 // Large data is decoded on several threads. Any byte below 192 is either a
 // literal or the value of a run, so the byte after it always starts a
-// token. The data is cut into pieces of kPieceBytes; piece i holds the
-// tokens from the first token start after the first such byte at or after
-// i * kPieceBytes (the data's start for piece 0) to the same place of
-// piece i + 1 (the data's end for the last piece). Both ends follow from
-// the bytes alone, so each thread finds its own piece's, reading a little
-// past the piece where it must, and decodes it into a buffer of its own;
-// the plane rows are then woven from those buffers.
+// token. The data is cut into pieces of kPieceBytes: the tokens of piece i
+// start right after the first byte below 192 at or after i * kPieceBytes
+// (piece 0's at the data's start) and end where those of piece i + 1 start
+// (the last piece's at the data's end). Both ends follow from the bytes
+// alone, so each thread finds its own piece's, reading a little past the
+// piece where it must, and decodes it into a buffer of its own; the plane
+// rows are then woven from those buffers.
 const size_t kPieceBytes = size_t(256) << 10;
 // Data below this stays on one thread.
 const size_t kParallelBytes = size_t(1) << 20;
