@@ -30,8 +30,8 @@ std::FILE *openForWriting(const char *path);
 
 // Reads exactly `size` bytes at byte `offset` of an open stream, without
 // using or moving the stream's position, so several threads may read one
-// stream at once. False (errno set) when the file ends first or a read
-// fails.
+// stream at once (on Windows they take turns). False (errno set) when the
+// file ends first or a read fails.
 bool readAt(std::FILE *file, unsigned long long offset, void *into, size_t size);
 
 // True when anything exists at the path (a file, a folder, a link, even a

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 namespace files {
 
@@ -138,10 +139,22 @@ bool readAt(std::FILE *file, unsigned long long offset, void *into, size_t size)
         errno = EBADF;
         return false;
     }
+    // A read with an offset in its OVERLAPPED block reads there on a handle
+    // opened for ordinary (synchronous) reads too, but also moves the
+    // handle's file pointer, which the stream's own reads go by: it is put
+    // back afterwards. The system runs synchronous reads of one handle one
+    // at a time anyway, so holding a lock around the whole read costs the
+    // threads nothing.
+    static std::mutex pointerLock;
+    std::lock_guard<std::mutex> hold(pointerLock);
+    LARGE_INTEGER here = {}, zero = {};
+    if (!SetFilePointerEx(handle, zero, &here, FILE_CURRENT)) {
+        errno = errnoFromSystem();
+        return false;
+    }
     char *to = static_cast<char *>(into);
-    while (size > 0) {
-        // A read with an offset in its OVERLAPPED block reads there, on a
-        // handle opened for ordinary (synchronous) reads too.
+    bool ok = true;
+    while (ok && size > 0) {
         OVERLAPPED at = {};
         at.Offset = DWORD(offset & 0xffffffffu);
         at.OffsetHigh = DWORD(offset >> 32);
@@ -149,17 +162,19 @@ bool readAt(std::FILE *file, unsigned long long offset, void *into, size_t size)
         DWORD got = 0;
         if (!ReadFile(handle, to, ask, &got, &at)) {
             errno = GetLastError() == ERROR_HANDLE_EOF ? EIO : errnoFromSystem();
-            return false;
-        }
-        if (got == 0) {
+            ok = false;
+        } else if (got == 0) {
             errno = EIO;
-            return false;
+            ok = false;
         }
         to += got;
         offset += got;
         size -= got;
     }
-    return true;
+    const int saved = errno;
+    SetFilePointerEx(handle, here, nullptr, FILE_BEGIN);
+    errno = saved;
+    return ok;
 }
 
 std::FILE *openForWriting(const char *path) {

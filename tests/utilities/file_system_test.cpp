@@ -63,6 +63,9 @@ TEST_F(ReadAtTest, GivesExactlyTheBytesAskedForOrRefuses) {
 TEST_F(ReadAtTest, LeavesTheStreamWhereItWas) {
     OpenFile in(path);
     ASSERT_NE(in.file, nullptr);
+    // Unbuffered, so that the stream's next read asks the system at the
+    // stream's position rather than finding its bytes in a buffer.
+    ASSERT_EQ(std::setvbuf(in.file, nullptr, _IONBF, 0), 0);
     unsigned char first[4];
     ASSERT_EQ(std::fread(first, 1, 4, in.file), 4u);
     unsigned char elsewhere[100];
