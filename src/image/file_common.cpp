@@ -129,12 +129,18 @@ bool haveShuffle() {
 // and rewritten by the next step. In place is safe: each step loads before
 // it stores, and the passed-through byte is the one already there. Needs
 // 64 bytes from each step's start, so it stops one pixel early.
+struct PermuteOrder {
+    alignas(64) uint8_t k[64];
+    constexpr PermuteOrder() : k() {
+        for (int i = 0; i < 63; i++) k[i] = uint8_t(i - i % 3 + 2 - i % 3);
+        k[63] = 63;
+    }
+};
+constexpr PermuteOrder kPermute;
+
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) size_t swapRGB8Permute(uint8_t *dst, const uint8_t *src,
                                                                             size_t count) {
-    alignas(64) uint8_t order[64];
-    for (int k = 0; k < 63; k++) order[k] = uint8_t(k - k % 3 + 2 - k % 3);
-    order[63] = 63;
-    const __m512i permute = _mm512_load_si512(order);
+    const __m512i permute = _mm512_load_si512(kPermute.k);
     size_t i = 0;
     for (; i + 22 <= count; i += 21, src += 63, dst += 63)
         _mm512_storeu_si512(dst, _mm512_maskz_permutexvar_epi8(~__mmask64(0), permute, _mm512_loadu_si512(src)));

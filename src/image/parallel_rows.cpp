@@ -27,7 +27,7 @@ std::atomic<unsigned> maxThreads{0};
 
 // A short wait in a loop that polls memory, kind to the other hardware
 // thread of the core.
-inline void pause() {
+inline void spinPause() {
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
     __builtin_ia32_pause();
 #elif defined(__GNUC__) && defined(__aarch64__)
@@ -117,7 +117,7 @@ private:
         for (;;) {
             const auto until = std::chrono::steady_clock::now() + kLookFor;
             for (unsigned spin = 0; offered.load(std::memory_order_acquire) == 0; spin++) {
-                pause();
+                spinPause();
                 if (spin % 64 == 63 && std::chrono::steady_clock::now() >= until) break;
             }
             std::shared_ptr<Shared> job;

@@ -136,8 +136,6 @@ struct RunDecoder {
         unread -= n;
     }
 
-    size_t fillFromWindow(uint8_t *line, size_t n, size_t o) { return decodeWindow(in, at, line, n, o); }
-
     // Fills `line` (n bytes and kLineSlack spare ones after them) with the
     // next n decoded bytes; false when the data ends first.
     bool fill(uint8_t *line, size_t n) {
@@ -147,7 +145,7 @@ struct RunDecoder {
         while (o < n) {
             if (size - at < kWindow + 16) refill();
             if (size - at >= kWindow + 16) {
-                o = fillFromWindow(line, n, o);
+                o = decodeWindow(in, at, line, n, o);
                 continue;
             }
             // The last bytes of the data, one at a time.

@@ -21,8 +21,8 @@ struct ThreadCap {
     ~ThreadCap() { imagework::setMaxThreads(0); }
 };
 
-// True when this machine lets a job of `pieces` large pieces run on more
-// than one thread; the threaded paths cannot be reached otherwise.
+// True when this machine lets a large job run on more than one thread; the
+// threaded paths cannot be reached otherwise.
 bool threadsAvailable() { return imagework::threadsFor(64, 1e6) > 1; }
 
 TEST(SwapRedBlue, EveryLengthInPlaceAndCopiedMatchesPixelByPixel) {
