@@ -293,6 +293,33 @@ Parallel decodePiece(InputFile &file, uint64_t offset, size_t size, size_t index
     return Parallel::decoded;
 }
 
+// The decoded stream, held as the pieces' outputs one after another.
+struct DecodedPieces {
+    const std::vector<Piece> &piece;
+    std::vector<size_t> start;  // where each piece's output starts; the stream's length last
+
+    explicit DecodedPieces(const std::vector<Piece> &pieces) : piece(pieces), start(pieces.size() + 1, 0) {
+        for (size_t i = 0; i < pieces.size(); i++) start[i + 1] = start[i] + pieces[i].out.size();
+    }
+    size_t size() const { return start.back(); }
+
+    // Bytes [from, from + n) of the stream (which must hold them): in place
+    // when one piece holds them all, else gathered into `scratch`. `k` is a
+    // piece at or before the one that holds `from`, carried from call to
+    // call.
+    const uint8_t *bytes(size_t from, size_t n, uint8_t *scratch, size_t &k) const {
+        if (start[k] > from) k = 0;
+        while (start[k + 1] <= from) k++;
+        if (from + n <= start[k + 1]) return piece[k].out.data() + (from - start[k]);
+        for (size_t at = from, j = k; at < from + n; j++) {
+            const size_t part = std::min(from + n, start[j + 1]) - at;
+            std::memcpy(scratch + (at - from), piece[j].out.data() + (at - start[j]), part);
+            at += part;
+        }
+        return scratch;
+    }
+};
+
 // Encodes one plane row with the writer's run rules into `out`; returns the
 // number of bytes written (at most 2 * n).
 size_t encodeRow(const uint8_t *row, size_t n, size_t step, uint8_t *out) {
@@ -392,44 +419,27 @@ bool Image::loadPCX(const char *filename, bool useRGBA, bool allocMipMaps) {
         // Enough for the first rooms and for each piece's room to double
         // up to twice what it gives, for the pieces that give the picture.
         std::atomic<ptrdiff_t> budget{ptrdiff_t(2 * needed + available + available / 4 + pieces * 8192)};
-        std::atomic<int> outcome{int(Parallel::decoded)};
+        std::atomic<Parallel> outcome{Parallel::decoded};
         imagework::parallelRows(int(pieces), double(kPieceBytes) * kDecodeCostPerByte, [&](int first, int end) {
-            for (int i = first; i < end && outcome == int(Parallel::decoded); i++) {
+            for (int i = first; i < end && outcome == Parallel::decoded; i++) {
                 Parallel got = decodePiece(in, kHeaderSize, available, size_t(i), size_t(needed), budget, piece[size_t(i)]);
-                if (got != Parallel::decoded) outcome = int(got);
+                if (got != Parallel::decoded) outcome = got;
             }
         });
-        // Where each piece's output starts in the decoded stream.
-        std::vector<size_t> start(pieces + 1, 0);
-        for (size_t i = 0; i < pieces; i++) start[i + 1] = start[i] + piece[i].out.size();
-        if (outcome == int(Parallel::refused) || (outcome == int(Parallel::decoded) && start[pieces] < needed)) {
+        const DecodedPieces stream(piece);
+        if (outcome == Parallel::refused || (outcome == Parallel::decoded && stream.size() < needed)) {
             clear();
             return false;
         }
-        if (outcome == int(Parallel::decoded)) {
+        if (outcome == Parallel::decoded) {
             imagework::parallelRows(height, double(width) * planeRows * 0.3, [&](int firstRow, int endRow) {
                 std::vector<uint8_t> gathered(3 * size_t(width));
-                size_t k = 0;  // the piece that holds the line being woven
+                size_t k = 0;
                 for (int y = firstRow; y < endRow; y++) {
                     const uint8_t *line[3] = {};
-                    for (int p = 0; p < planeRows; p++) {
-                        // The line's picture bytes lie in one piece, or
-                        // are gathered from several.
-                        const size_t from = (size_t(y) * planeRows + p) * lineBytes, to = from + size_t(width);
-                        if (start[k] > from) k = 0;
-                        while (start[k + 1] <= from) k++;
-                        if (to <= start[k + 1]) {
-                            line[p] = piece[k].out.data() + (from - start[k]);
-                            continue;
-                        }
-                        uint8_t *into = gathered.data() + size_t(p) * width;
-                        for (size_t at = from, j = k; at < to; j++) {
-                            const size_t n = std::min(to, start[j + 1]) - at;
-                            std::memcpy(into + (at - from), piece[j].out.data() + (at - start[j]), n);
-                            at += n;
-                        }
-                        line[p] = into;
-                    }
+                    for (int p = 0; p < planeRows; p++)
+                        line[p] = stream.bytes((size_t(y) * planeRows + p) * lineBytes, size_t(width),
+                                               gathered.data() + size_t(p) * width, k);
                     weaveRow(y, line);
                 }
             });
