@@ -3,9 +3,9 @@
 #include "demo/scene.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "demo/path.h"
+#include "geometry/batch_triangles.h"
 #include "geometry/bsp_tree.h"
 #include "geometry/model.h"
 #include "utilities/error_log.h"
@@ -42,20 +42,7 @@ bool checkGLSLSupport() {
 void buildCollisionTree(const Model &model, BspTree &bsp) {
     for (unsigned int b = 0; b < model.getBatchCount(); b++) {
         const Batch &batch = *model.getBatch(b);
-        if (batch.vertices == nullptr || batch.indices == nullptr || batch.vertexSize < 12) continue;
-        for (uint32_t i = 0; i + 2 < batch.nIndices; i += 3) {
-            vec3 corner[3];
-            bool inside = true;
-            for (int k = 0; k < 3; k++) {
-                const uint32_t index = batch.getIndex(i + uint32_t(k));
-                if (index >= batch.nVertices) {
-                    inside = false;
-                    break;
-                }
-                std::memcpy(&corner[k], batch.vertices + size_t(index) * batch.vertexSize, sizeof(vec3));
-            }
-            if (inside) bsp.addTriangle(corner[0], corner[1], corner[2], 0);
-        }
+        if (batch.vertices != nullptr) addBatchTriangles(bsp, batch, 0);
     }
     bsp.build(3, 1, 2);
 }
