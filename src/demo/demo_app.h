@@ -7,11 +7,13 @@
 // slides along the walls.
 //
 // Rule: models, particle systems, the tree and the path live from init() to
-// exit() (across window recreations); textures, shaders and buffers belong
-// to one window's context and are made again by every load().
+// exit(), and the light volume map from the first load() to the end (across
+// window recreations); textures, shaders and buffers belong to one window's
+// context and are made again by every load().
 #pragma once
 
 #include "scene/light_volume.h"
+#include "scene/light_volume_resource.h"
 #include "scene/path.h"
 #include "geometry/bsp_tree.h"
 #include "opengl/opengl_app.h"
@@ -80,6 +82,9 @@ public:
     // load asks the cache for the same map.
     LightSamples lightSamples;
     bool lightSamplesDrawn = false;
+    // The map itself, kept from the first load to the end (after bsp, which
+    // a computation still running reads: it goes first).
+    LightVolumeResource lightVolume;
 
 private:
     // Reads "lightMap.dds" or computes the map (message box, then the

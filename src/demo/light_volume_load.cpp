@@ -2,16 +2,17 @@
 // threads while the window shows how far it has come.
 #include "gl/gl_extensions.h"
 
-#include <chrono>
 #include <cstdio>
 #include <unistd.h>
 
 #include "demo/demo_app.h"
 #include "framework/app_main.h"
+#include "framework/app_state.h"
 #include "opengl/font.h"
 #include "platform/platform.h"
 #include "renderer/renderer.h"
 #include "utilities/error_log.h"
+#include "utilities/job_pool.h"
 
 namespace {
 
@@ -33,33 +34,49 @@ bool DemoApp::loadLightVolume() {
         drawLightSamples(lightSamples);
         lightSamplesDrawn = true;
     }
-    const uint64_t stamp = lightVolumeStamp(bsp, lightPos, lightSamples);
-
-    Image3D *map = new Image3D();
-    if (!loadLightVolumeCache(cacheFile, stamp, *map)) {
-        platform->messageBox("Precomputing the light volume map.\nThis will take some time.\n", "Precomputing",
-                             false);
-        progressLine = ProgressLine();
-        progressLine.terminal = isatty(fileno(stderr)) != 0;
-        const auto start = std::chrono::steady_clock::now();
-        showProgress(0);
-        const bool done = computeLightVolume(bsp, lightPos, lightSamples, *map, 0,
-                                             [this](float fraction) { return showProgress(fraction); });
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (progressLine.terminal) std::fputc('\n', stderr);
-        if (!done) {
+    // The map outlives the window: read or computed at the first load, only
+    // uploaded by the later ones. A computation that a fullscreen switch
+    // interrupted goes on, and the next window waits on it.
+    LightVolumeResource::State state = lightVolume.state();
+    if (state == LightVolumeResource::State::empty) {
+        state = lightVolume.request(bsp, lightPos, lightSamples, cacheFile);
+        if (state == LightVolumeResource::State::computing) {
+            platform->messageBox("Precomputing the light volume map.\nThis will take some time.\n", "Precomputing",
+                                 false);
+            progressLine = ProgressLine();
+            progressLine.terminal = isatty(fileno(stderr)) != 0;
+        }
+    }
+    if (state == LightVolumeResource::State::computing) {
+        showProgress(lightVolume.fraction());
+        while ((state = lightVolume.wait(JobPool::PROGRESS_INTERVAL)) == LightVolumeResource::State::computing) {
+            if (showProgress(lightVolume.fraction())) continue;
+            // The window is closing. For a new window (a fullscreen switch)
+            // the computation goes on; a viewer who quit stops it.
+            if (restartWindow) return false;
+            lightVolume.cancel();
+            if (progressLine.terminal) std::fputc('\n', stderr);
             std::fprintf(stderr, "The light volume map was not finished: the window was closed\n");
-            delete map;
             addToLog("The light volume map was not finished");
             return false;
         }
-        std::fprintf(stderr, "The light volume map took %.1f s\n", seconds);
-        if (!saveLightVolumeCache(cacheFile, stamp, *map)) {
+        if (progressLine.terminal) std::fputc('\n', stderr);
+        if (state != LightVolumeResource::State::ready) {
+            addToLog("Not enough memory to compute the light volume map");
+            return false;
+        }
+        std::fprintf(stderr, "The light volume map took %.1f s\n", lightVolume.computeSeconds());
+        if (!lightVolume.cacheWritten()) {
             std::fprintf(stderr, "%s could not be written; the map will be computed again at the next start\n",
                          cacheFile);
         }
     }
-    lightVolumeTexture = renderer->addTexture(map, TEX_NOMIPMAPS | TEX_CLAMP_S | TEX_CLAMP_T | TEX_CLAMP_R);
+    Image3D *copy = lightVolume.copyForTexture();
+    if (copy == nullptr) {
+        addToLog("Not enough memory for the light volume texture");
+        return false;
+    }
+    lightVolumeTexture = renderer->addTexture(copy, TEX_NOMIPMAPS | TEX_CLAMP_S | TEX_CLAMP_T | TEX_CLAMP_R);
     return lightVolumeTexture != TEXTURE_NONE;
 }
 
