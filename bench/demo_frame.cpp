@@ -177,10 +177,10 @@ int countPass(const char *recording) {
     app = new DemoApp();
     if (!app->startPlayback(recording)) return 1;
     CountingClock clock(platform->getCounterFrequency(), frames);
-    frameObserver = &clock;
-    frameLimit = frames;
-    const int code = appMain();
-    frameObserver = nullptr;
+    RunOptions run;
+    run.frameObserver = &clock;
+    run.frameLimit = frames;
+    const int code = appMain(run);
     if (code != 0 || clock.frameTimesMs().size() != frames) return 1;
     std::fputs(formatFrameTimeStats(recording, computeFrameTimeStats(clock.frameTimesMs())).c_str(), stdout);
     printSteadyAllocations("demo", clock.news, clock.mallocs);

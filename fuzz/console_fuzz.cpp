@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <string>
 
+#include "framework/app_main.h"
 #include "framework/app_state.h"
 #include "framework/base_app.h"
 #include "framework/key_bindings.h"
@@ -79,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     consoleOpen = true;
     fullscreen = false;
     showFPS = true;
-    frameLimit = 0;
+    runState = RunState();
     width = 640;
     height = 480;
     BaseApp::frameTime = 0.01f;

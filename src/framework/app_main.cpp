@@ -9,14 +9,9 @@
 #include "framework/window_proc.h"
 #include "platform/platform.h"
 
-FrameObserver *frameObserver = nullptr;
+RunState runState;
 
 namespace {
-
-// The clock stamp of the previous frame.
-uint64_t previousStamp = 0;
-// Frames run since start-up, for frameLimit.
-unsigned int framesRun = 0;
 
 void showErrorLog() {
     char *text = getLogString();
@@ -26,28 +21,24 @@ void showErrorLog() {
 
 void runFrame() {
     uint64_t stamp = platform->getCounter();
-    BaseApp::frameTime = static_cast<float>(static_cast<double>(stamp - previousStamp) /
+    const RunOptions &options = runState.options;
+    BaseApp::frameTime = static_cast<float>(static_cast<double>(stamp - runState.previousStamp) /
                                             static_cast<double>(cpuFrequency));
-    if (fixedFrameTime > 0) BaseApp::frameTime = fixedFrameTime;
-    previousStamp = stamp;
+    if (options.fixedFrameTime > 0) BaseApp::frameTime = options.fixedFrameTime;
+    runState.previousStamp = stamp;
     BaseApp::time += BaseApp::frameTime;
-    if (frameObserver != nullptr) frameObserver->frameStarted(stamp);
+    if (options.frameObserver != nullptr) options.frameObserver->frameStarted(stamp);
 
     app->controls();
     app->beginFrame();
     app->drawFrame();
     app->drawGUI();
     app->endFrame();
-    if (frameObserver != nullptr) frameObserver->frameEnded(platform->getCounter());
+    if (options.frameObserver != nullptr) options.frameObserver->frameEnded(platform->getCounter());
 
-    framesRun++;
-    if (frameLimit != 0 && framesRun == frameLimit) app->closeWindow();
+    runState.framesRun++;
+    if (options.frameLimit != 0 && runState.framesRun == options.frameLimit) app->closeWindow();
 }
-
-// Set when a window cycle could make no window at all: the program then
-// ends with a failure and keeps the stored settings as they were, since the
-// values of this run may be what made every window fail.
-bool noWindow = false;
 
 // Creates the window at x, y, w x h after setting the mouse capture and the
 // window centre for it.
@@ -102,7 +93,7 @@ int runWindow() {
         showErrorLog();
         apiReady = loaded = false;
         restartWindow = false;
-        noWindow = true;
+        runState.noWindow = true;
         return 1;
     }
 
@@ -150,7 +141,9 @@ bool dispatchPendingMessages() {
     return !closeDuringLoad;
 }
 
-int appMain() {
+int appMain(const RunOptions &options) {
+    runState = RunState();
+    runState.options = options;
     if (app == nullptr || platform == nullptr) return 1;
     if (!platform->registerWindowClass(windowProc)) {
         std::fprintf(stderr, "Cannot open a window: no display is available\n");
@@ -179,9 +172,7 @@ int appMain() {
     app->initMenu();
 
     BaseApp::time = 0;
-    framesRun = 0;
-    noWindow = false;
-    previousStamp = platform->getCounter();
+    runState.previousStamp = platform->getCounter();
 
     // A window that failed to start decides the exit code even when a later
     // one (after a fullscreen toggle) ends normally.
@@ -194,7 +185,11 @@ int appMain() {
     app->exit();
     delete app;
     app = nullptr;
-    if (!noWindow) saveSettings();
+    // A window cycle that made no window keeps the stored settings as they
+    // were: the values of this run may be what made every window fail.
+    if (!runState.noWindow) saveSettings();
     clearLog();
+    // A run that was asked for a screenshot and could not save it failed.
+    if (exitCode == 0 && runState.lastFrameScreenshotFailed) exitCode = 1;
     return exitCode;
 }

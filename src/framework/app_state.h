@@ -40,10 +40,7 @@ extern bool apiReady, loaded;      // initAPI() and load() succeeded for the cur
 // dispatches messages) is held in closeDuringLoad until load() returns.
 extern bool loading, closeDuringLoad;
 
-// Frames after which the main loop closes the window as if the viewer quit;
-// 0 means no limit. Set by the program's command line.
-extern unsigned int frameLimit;
-// Seconds every frame advances the frame clock by instead of the measured
-// time, for reproducible runs; 0 means the real clock. Set by the program's
-// command line.
-extern float fixedFrameTime;
+// Puts every value above back as a new process has it, with the frame clock
+// and the framework's run state (app_main.h); for tests, which run many
+// starts in one process. The application object is not deleted.
+void resetAppState();

@@ -147,7 +147,7 @@ public:
     // captures now and writes the image to a PNG file atomically.
     bool saveScreenshot(const char *fileName);
     // End of every frame's drawGUI: takes the screenshot the key asked for,
-    // and the program's last-frame screenshot (lastFrameScreenshot).
+    // and the run's last-frame screenshot (RunOptions::lastFrameScreenshot).
     void takePendingScreenshots();
 
     // The frame clock: seconds since the frame loop started (the sum of all

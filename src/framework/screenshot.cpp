@@ -9,8 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "framework/screenshot.h"
-
+#include "framework/app_main.h"
 #include "framework/app_state.h"
 #include "framework/base_app.h"
 #include "image/image.h"
@@ -36,19 +35,17 @@ bool BaseApp::saveScreenshot(const char *fileName) {
     return image.saveImage(fileName, true, 75);
 }
 
-const char *lastFrameScreenshot = nullptr;
-bool lastFrameScreenshotFailed = false;
-
 void BaseApp::takePendingScreenshots() {
     framesDrawn++;
-    if (lastFrameScreenshot != nullptr && frameLimit != 0 && framesDrawn == frameLimit) {
+    const RunOptions &run = runState.options;
+    if (run.lastFrameScreenshot != nullptr && run.frameLimit != 0 && framesDrawn == run.frameLimit) {
         // The file writer leaves errno at the reason of a failed write.
         errno = 0;
-        if (!saveScreenshot(lastFrameScreenshot)) {
+        if (!saveScreenshot(run.lastFrameScreenshot)) {
             const int reason = errno;
-            std::fprintf(stderr, "Could not save the screenshot %s%s%s\n", lastFrameScreenshot, reason ? ": " : "",
-                         reason ? files::describeError(reason).c_str() : "");
-            lastFrameScreenshotFailed = true;
+            std::fprintf(stderr, "Could not save the screenshot %s%s%s\n", run.lastFrameScreenshot,
+                         reason ? ": " : "", reason ? files::describeError(reason).c_str() : "");
+            runState.lastFrameScreenshotFailed = true;
         }
     }
 

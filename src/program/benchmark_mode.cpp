@@ -36,7 +36,8 @@ bool checkBenchmark(const char *programName, const char *recording, unsigned int
     return false;
 }
 
-int runBenchmark(const char *programName, const char *recording, unsigned int frames, uint64_t startStamp) {
+int runBenchmark(const char *programName, const char *recording, unsigned int frames, uint64_t startStamp,
+                 RunOptions options) {
     if (!app->startPlayback(recording)) {
         std::fprintf(stderr, "%s: Error playing demo '%s'\n", programName, recording);
         delete app;
@@ -46,10 +47,9 @@ int runBenchmark(const char *programName, const char *recording, unsigned int fr
     // The playback writes its "demo.log" as ever (one beginning, a time a
     // frame); the benchmark's own times go to the CSV.
     BenchmarkClock clock(platform->getCounterFrequency(), startStamp, frames);
-    frameObserver = &clock;
-    frameLimit = frames;
-    const int code = appMain();
-    frameObserver = nullptr;
+    options.frameObserver = &clock;
+    options.frameLimit = frames;
+    const int code = appMain(options);
     if (code != 0) return code;
 
     const std::vector<double> &times = clock.frameTimesMs();

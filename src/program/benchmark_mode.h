@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+struct RunOptions;
+
 // Checks the recording before anything opens; false, with a message on
 // standard error naming the file and what is wrong with it, when it cannot
 // be benchmarked. `frames` receives its frame count.
@@ -12,8 +14,10 @@ bool checkBenchmark(const char *programName, const char *recording, unsigned int
 
 // Runs the application `app` (made, with `platform` set) through the
 // recording's `frames` frames and reports. startStamp: the platform clock at
-// the program's start, for the start-up time. Returns the exit code: 0 after
+// the program's start, for the start-up time; `options`: the run's other
+// options (the frame limit and observer are the benchmark's). Returns the exit code: 0 after
 // a full pass with the CSV written, 1 when the application failed to start,
 // the window was closed before the last frame or the CSV could not be
 // written.
-int runBenchmark(const char *programName, const char *recording, unsigned int frames, uint64_t startStamp);
+int runBenchmark(const char *programName, const char *recording, unsigned int frames, uint64_t startStamp,
+                 RunOptions options);

@@ -12,7 +12,6 @@
 #include "framework/app_main.h"
 #include "framework/app_state.h"
 #include "framework/base_app.h"
-#include "framework/screenshot.h"
 #include "platform/system_platform.h"
 #include "utilities/file_system.h"
 
@@ -170,11 +169,12 @@ int runProgram(int argc, char **argv, const char *name, const char *purpose, Bas
     }
     const uint64_t startStamp = system->getCounter();
     platform = system.get();
-    frameLimit = options.frames;
-    fixedFrameTime = options.timeStep;
+    RunOptions run;
+    run.frameLimit = options.frames;
+    run.fixedFrameTime = options.timeStep;
+    run.lastFrameScreenshot = options.screenshot;
 
     app = makeApp();
-    lastFrameScreenshot = options.screenshot;
     if (options.play != nullptr && !app->startPlayback(options.play)) {
         fprintf(stderr, "%s: Error playing demo '%s'\n", programName, options.play);
         delete app;
@@ -182,11 +182,10 @@ int runProgram(int argc, char **argv, const char *name, const char *purpose, Bas
         platform = nullptr;
         return 1;
     }
-    int code = options.benchmark != nullptr ? runBenchmark(programName, options.benchmark, benchmarkFrames, startStamp)
-                                            : appMain();
+    const int code = options.benchmark != nullptr
+                         ? runBenchmark(programName, options.benchmark, benchmarkFrames, startStamp, run)
+                         : appMain(run);
     platform = nullptr;
-    // A run that was asked for a screenshot and could not save it failed.
-    if (code == 0 && lastFrameScreenshotFailed) code = 1;
     // Whoever looks at the picture may need to know when it was taken.
     if (options.screenshot != nullptr) {
         fprintf(stderr, "%s: last frame at time %.6f s\n", programName, double(BaseApp::time));

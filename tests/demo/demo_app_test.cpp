@@ -262,9 +262,10 @@ TEST_F(DemoStartTest, WithoutGLTheStartFailsWithTheGlslLineAndStatusOne) {
     char previous[4096];
     ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
     ASSERT_EQ(chdir(scratch.path().c_str()), 0);
-    frameLimit = 5;
     app = new DemoApp();
-    const int status = appMain();
+    RunOptions run;
+    run.frameLimit = 5;
+    const int status = appMain(run);
     EXPECT_EQ(chdir(previous), 0);
 
     EXPECT_EQ(status, 1);

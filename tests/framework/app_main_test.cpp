@@ -257,7 +257,7 @@ TEST_F(AppMainTest, LoadThatDispatchesWithoutACloseGoesOn) {
 }
 
 TEST_F(AppMainTest, FixedFrameTimeReplacesTheMeasuredOne) {
-    fixedFrameTime = 0.25f;
+    options.fixedFrameTime = 0.25f;
     script.secondsPerFrame = 0.01;
     script.secondsPerLoad = 3;
     EXPECT_EQ(run(4), 0);

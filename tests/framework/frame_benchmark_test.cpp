@@ -150,9 +150,8 @@ TEST_F(FrameTimeRecorderTest, TimesEveryFrameOfTheLoopAndTheStartUp) {
     script.secondsPerLoad = 2;
     sp.advanceClock(1);
     FrameTimeRecorder recorder(sp.counterFrequency, 0, 4);
-    frameObserver = &recorder;
+    options.frameObserver = &recorder;
     const int code = run(4);
-    frameObserver = nullptr;
     EXPECT_EQ(code, 0);
     // The load before the first frame is start-up, not a frame.
     EXPECT_EQ(recorder.frameTimesMs(), (std::vector<double>{250, 250, 250, 250}));

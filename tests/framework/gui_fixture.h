@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/app_main.h"
 #include "framework/app_state.h"
 #include "framework/base_app.h"
 #include "framework/console.h"
@@ -95,7 +96,7 @@ protected:
         restartWindow = false;
         menuOpen = consoleOpen = false;
         waitingForKey = false;
-        frameLimit = 0;
+        runState = RunState();
         width = 800;
         height = 600;
         BaseApp::time = 0;

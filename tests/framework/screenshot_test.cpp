@@ -8,7 +8,7 @@
 #include <string>
 #include <system_error>
 
-#include "framework/screenshot.h"
+#include "framework/app_main.h"
 #include "gui_fixture.h"
 
 namespace {
@@ -110,27 +110,25 @@ TEST_F(ScreenshotTest, UnwritableFolderOrFailedCaptureFailsSilently) {
 
 TEST_F(ScreenshotTest, TheLastFrameOfALimitedRunIsSaved) {
     std::string file = folder + "/last.png";
-    lastFrameScreenshot = file.c_str();
-    frameLimit = 3;
+    runState.options.lastFrameScreenshot = file.c_str();
+    runState.options.frameLimit = 3;
     a->drawGUI();
     a->drawGUI();
     EXPECT_FALSE(exists("last.png"));
     a->drawGUI();
     EXPECT_TRUE(exists("last.png"));
     EXPECT_EQ(a->captures, 1);
-    lastFrameScreenshot = nullptr;
+    runState = RunState();
 }
 
 TEST_F(ScreenshotTest, ALastFrameThatCannotBeSavedIsToldAndMarked) {
     const std::string file = folder + "/missing/last.png";
-    lastFrameScreenshot = file.c_str();
-    lastFrameScreenshotFailed = false;
-    frameLimit = 1;
+    runState.options.lastFrameScreenshot = file.c_str();
+    runState.options.frameLimit = 1;
     testing::internal::CaptureStderr();
     a->drawGUI();
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Could not save the screenshot " + file + ": No such file or directory\n");
-    EXPECT_TRUE(lastFrameScreenshotFailed);
-    lastFrameScreenshot = nullptr;
-    lastFrameScreenshotFailed = false;
+    EXPECT_TRUE(runState.lastFrameScreenshotFailed);
+    runState = RunState();
 }

@@ -125,31 +125,8 @@ private:
 class FrameworkTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        resetAppState();
         platform = &sp;
-        app = nullptr;
-        BaseApp::time = 0;
-        BaseApp::frameTime = 0;
-        cpuFrequency = 0;
-        width = height = 0;
-        fullscreen = false;
-        fullscreenWidth = 1024;
-        fullscreenHeight = 768;
-        refreshRate = 85;
-        windowedLeft = windowedTop = 0;
-        windowedRight = 800;
-        windowedBottom = 600;
-        mouseSpeed = 5;
-        invertMouse = true;
-        showFPS = true;
-        captureMouse = false;
-        middleX = middleY = 0;
-        mouseWarp = false;
-        restartWindow = false;
-        menuOpen = consoleOpen = false;
-        waitingForKey = false;
-        apiReady = loaded = false;
-        frameLimit = 0;
-        fixedFrameTime = 0;
         setDefaultKeyBindings();
         settingsList.clear();
         clearLog();
@@ -161,17 +138,19 @@ protected:
         ownApp = nullptr;
         app = nullptr;
         platform = nullptr;
-        fixedFrameTime = 0;
+        resetAppState();
         clearLog();
         settingsList.clear();
     }
 
-    // Runs appMain on a new TestApp that stops after `frames` frames.
+    // Runs appMain on a new TestApp that stops after `frames` frames, with
+    // the other options of `options`.
     int run(unsigned int frames) {
-        frameLimit = frames;
+        options.frameLimit = frames;
         app = new TestApp(script, &sp);
-        return appMain();
+        return appMain(options);
     }
+    RunOptions options;
 
     // An application that the test drives directly, without appMain; it
     // gets a window so that the window procedure has one to work on.
