@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "framework/display_modes.h"
+#include "renderer/renderer.h"
 #include "platform/platform.h"
 
 float BaseApp::time = 0;
@@ -74,4 +75,14 @@ void BaseApp::toggleFullscreen() {
         showCursor(true);
     }
     fullscreen = !fullscreen;
+}
+
+bool BaseApp::loadFont(const char *fontFile, const char *textureFile) {
+    if (!readFontFile(font, fontFile)) return false;
+    if (renderer == nullptr) {
+        fontTexture = TEXTURE_NONE;
+        return false;
+    }
+    fontTexture = renderer->addTexture(textureFile, 0);
+    return fontTexture != TEXTURE_NONE;
 }

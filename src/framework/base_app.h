@@ -11,7 +11,7 @@
 #include <cstdio>
 
 #include "framework/app_state.h"
-#include "framework/font_char.h"
+#include "formats/font_file.h"
 #include "renderer/render_handles.h"
 #include "utilities/str.h"
 #include "utilities/vector_math.h"

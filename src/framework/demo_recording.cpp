@@ -16,39 +16,7 @@ namespace {
 
 const char *const DEMO_LOG_NAME = "demo.log";
 
-void putFloat(unsigned char *p, float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, 4);
-    p[0] = static_cast<unsigned char>(bits);
-    p[1] = static_cast<unsigned char>(bits >> 8);
-    p[2] = static_cast<unsigned char>(bits >> 16);
-    p[3] = static_cast<unsigned char>(bits >> 24);
-}
-
-float getFloat(const unsigned char *p) {
-    uint32_t bits = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-    float value;
-    std::memcpy(&value, &bits, 4);
-    return value;
-}
-
 }  // namespace
-
-void encodeDemoFrame(const DemoFrame &frame, unsigned char bytes[DEMO_FRAME_SIZE]) {
-    const float values[6] = {frame.x, frame.y, frame.z, frame.wx, frame.wy, frame.wz};
-    for (int i = 0; i < 6; i++) putFloat(bytes + 4 * i, values[i]);
-}
-
-DemoFrame decodeDemoFrame(const unsigned char bytes[DEMO_FRAME_SIZE]) {
-    DemoFrame frame;
-    frame.x = getFloat(bytes);
-    frame.y = getFloat(bytes + 4);
-    frame.z = getFloat(bytes + 8);
-    frame.wx = getFloat(bytes + 12);
-    frame.wy = getFloat(bytes + 16);
-    frame.wz = getFloat(bytes + 20);
-    return frame;
-}
 
 bool BaseApp::startRecording(const char *fileName) {
     if (demoFile != nullptr) std::fclose(demoFile);

@@ -1,9 +1,7 @@
 // Demo recordings: camera flights stored as headerless files of 24-byte
-// frames, one per rendered frame.
+// frames (formats/demo_frame.h), one per rendered frame.
 //
-// Rule: a file is six little-endian 32-bit floats per frame (position x, y,
-// z, then the angles wx, wy, wz); a trailing partial frame is ignored.
-// Recordings are flushed after every frame, so a program that is killed
+// Rule: recordings are flushed after every frame, so a program that is killed
 // leaves every whole frame it recorded readable; a frame that cannot be
 // written ends the recording with a console line. Recordings and the log
 // are written only into regular files, never through a symbolic link.
@@ -11,20 +9,9 @@
 
 #include <cstdint>
 
-struct DemoFrame {
-    float x, y, z;
-    float wx, wy, wz;
-};
-
-static_assert(sizeof(DemoFrame) == 24, "a demo frame is six packed floats");
-
-constexpr unsigned int DEMO_FRAME_SIZE = 24;
+#include "formats/demo_frame.h"
 
 // The largest recording loadDemo accepts: 64 MiB, about 2.8 million frames
 // (13 hours at 60 frames per second). A larger file is refused instead of
 // being read into memory whole.
 constexpr uint64_t DEMO_MAX_FILE_SIZE = uint64_t(64) << 20;
-
-// The file's bytes of one frame, and back.
-void encodeDemoFrame(const DemoFrame &frame, unsigned char bytes[DEMO_FRAME_SIZE]);
-DemoFrame decodeDemoFrame(const unsigned char bytes[DEMO_FRAME_SIZE]);

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 
 #include "framework/demo_recording.h"
-#include "image/atomic_file.h"
+#include "utilities/file_system.h"
 
 bool checkBenchmarkRecording(const char *fileName, unsigned int &frames, std::string &problem) {
     frames = 0;

@@ -2,7 +2,7 @@
 // screen from left to right and from top to bottom, y the top of a line.
 #pragma once
 
-#include "framework/font_char.h"
+#include "formats/font_file.h"
 
 // Width of the first `length` bytes of text (all of it when length is
 // negative) in units of the character width: the sum of the glyph ratios.

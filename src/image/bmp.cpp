@@ -6,7 +6,7 @@
 // "colours used" count of entries (256 when 0), and the rows start at the
 // pixel-data offset when that lies past the palette; a negative height means
 // top row first. A file too short for its rows is refused.
-#include "image/atomic_file.h"
+#include "utilities/file_system.h"
 #include "image/file_common.h"
 #include "image/image.h"
 

@@ -6,7 +6,7 @@
 // one stream over all plane rows, so a run may cross into the next row, and
 // a run past the last row is cut there. A file whose data ends before the
 // picture is complete, or an 8-bit file shorter than its palette, is refused.
-#include "image/atomic_file.h"
+#include "utilities/file_system.h"
 #include "image/file_common.h"
 #include "image/image.h"
 #include "utilities/job_pool.h"

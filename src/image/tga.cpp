@@ -6,7 +6,7 @@
 // colour-mapped exactly when it has a colour map; origin bit 5 of the
 // descriptor (top row first) is honoured. A file that cannot hold the pixels
 // its header promises is refused.
-#include "image/atomic_file.h"
+#include "utilities/file_system.h"
 #include "image/file_common.h"
 #include "image/image.h"
 

@@ -5,19 +5,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "formats/little_endian.h"
 #include "utilities/file_system.h"
 #include "utilities/str.h"
 #include "utilities/vector_math.h"
 
 namespace {
 
-void say(String *reason, const char *text) {
+void setReason(String *reason, const char *text) {
     if (reason != nullptr) *reason = text;
 }
 
-int32_t readInt32(const unsigned char *p) {
-    return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-}
+int32_t readInt32(const unsigned char *p) { return static_cast<int32_t>(getUint32LE(p)); }
 
 }  // namespace
 
@@ -26,7 +25,7 @@ Path::~Path() { std::free(values); }
 void Path::clear() {
     std::free(values);
     values = nullptr;
-    capacity = count = 0;
+    count = 0;
     keySize = 1;
 }
 
@@ -37,14 +36,14 @@ void Path::set(const float *newValues, uint32_t newCount, uint32_t newKeySize) {
         if (values == nullptr) return;
         std::memcpy(values, newValues, size_t(newCount) * sizeof(float));
     }
-    capacity = count = newCount;
+    count = newCount;
     keySize = newKeySize == 0 ? 1 : newKeySize;
 }
 
 bool Path::load(const char *fileName, String *reason) {
     std::FILE *file = files::openForReading(fileName);
     if (file == nullptr) {
-        say(reason, "cannot be opened");
+        setReason(reason, "cannot be opened");
         return false;
     }
     // The size bounds the stated count before anything is allocated.
@@ -56,7 +55,7 @@ bool Path::load(const char *fileName, String *reason) {
     if (fileSize < 8 || std::fread(header, 1, 8, file) != 8) {
         std::fclose(file);
         clear();
-        say(reason, "is shorter than its 8-byte header");
+        setReason(reason, "is shorter than its 8-byte header");
         return false;
     }
     const int32_t statedCount = readInt32(header);
@@ -64,13 +63,13 @@ bool Path::load(const char *fileName, String *reason) {
     if (statedCount < 0 || statedKeySize < 1) {
         std::fclose(file);
         clear();
-        say(reason, statedCount < 0 ? "states a negative number of floats" : "states a key size below 1");
+        setReason(reason, statedCount < 0 ? "states a negative number of floats" : "states a key size below 1");
         return false;
     }
     if (uint64_t(statedCount) * 4 > uint64_t(fileSize) - 8) {
         std::fclose(file);
         clear();
-        say(reason, "holds fewer floats than it states");
+        setReason(reason, "holds fewer floats than it states");
         return false;
     }
 
@@ -82,7 +81,7 @@ bool Path::load(const char *fileName, String *reason) {
             std::free(read);
             std::fclose(file);
             clear();
-            say(reason, "cannot be read");
+            setReason(reason, "cannot be read");
             return false;
         }
         // Little-endian on disk, whatever the machine's order.
@@ -95,9 +94,17 @@ bool Path::load(const char *fileName, String *reason) {
 
     std::free(values);
     values = read;
-    capacity = count = uint32_t(statedCount);
+    count = uint32_t(statedCount);
     keySize = uint32_t(statedKeySize);
     return true;
+}
+
+std::vector<unsigned char> Path::encode() const {
+    std::vector<unsigned char> bytes(8 + size_t(count) * 4);
+    putUint32LE(bytes.data(), count);
+    putUint32LE(bytes.data() + 4, keySize);
+    for (uint32_t i = 0; i < count; i++) putFloatLE(bytes.data() + 8 + 4 * size_t(i), values[i]);
+    return bytes;
 }
 
 void Path::evaluate(float t, float *out, unsigned int first, unsigned int n) const {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class String;
 
@@ -36,6 +37,9 @@ public:
     // path without keys, are 0.
     void evaluate(float t, float *out, unsigned int first, unsigned int n) const;
 
+    // The bytes of a file holding this path, as load() reads them.
+    std::vector<unsigned char> encode() const;
+
     // Replaces the keys by count floats from values (count / keySize keys).
     void set(const float *values, uint32_t count, uint32_t keySize);
     // Frees the values: the path is as new.
@@ -47,7 +51,6 @@ public:
     const float *getValues() const { return values; }
 
 private:
-    uint32_t capacity = 0;
     uint32_t count = 0;
     float *values = nullptr;
     uint32_t keySize = 1;

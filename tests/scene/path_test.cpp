@@ -176,4 +176,24 @@ TEST_F(PathFileTest, FilesWithoutAWholeKeyLoadWithNoKeys) {
     EXPECT_EQ(out, 0);
 }
 
+// The writer's bytes are the file layout, and the reader takes them back:
+// what the asset builder writes the program reads.
+TEST_F(PathFileTest, EncodeWritesWhatLoadReads) {
+    const float keys[] = {1.5f, -2, 3e6f, 0, -0.25f, 7};
+    Path written;
+    written.set(keys, 6, 3);
+    std::vector<unsigned char> expected;
+    putInt(expected, 6);
+    putInt(expected, 3);
+    for (float k : keys) putFloat(expected, k);
+    const std::vector<unsigned char> bytes = written.encode();
+    EXPECT_EQ(bytes, expected);
+
+    Path back;
+    ASSERT_TRUE(back.load(write("keys.pth", bytes).c_str()));
+    EXPECT_EQ(back.getKeySize(), 3u);
+    ASSERT_EQ(back.getCount(), 6u);
+    EXPECT_EQ(std::memcmp(back.getValues(), keys, sizeof(keys)), 0);
+}
+
 }  // namespace

@@ -10,7 +10,7 @@
 
 #include "generated_data.h"
 #include "image/image.h"
-#include "opengl/font.h"
+#include "formats/font_file.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "output_files.h"
+#include "scene/path.h"
 
 namespace {
 
@@ -78,12 +79,6 @@ Polyline sampleLoop(const std::vector<vec3> &waypoints, int perSegment) {
     return line;
 }
 
-template <typename T>
-void append(std::vector<unsigned char> &bytes, const T &value) {
-    const unsigned char *p = reinterpret_cast<const unsigned char *>(&value);
-    bytes.insert(bytes.end(), p, p + sizeof(T));
-}
-
 }  // namespace
 
 std::vector<vec3> saucerKeys() {
@@ -92,14 +87,22 @@ std::vector<vec3> saucerKeys() {
     return keys;
 }
 
+namespace {
+
+void pathOf(const std::vector<vec3> &keys, Path &path) {
+    std::vector<float> values;
+    for (const vec3 &k : keys) values.insert(values.end(), {k.x, k.y, k.z});
+    path.set(values.data(), uint32_t(values.size()), 3);
+}
+
+}  // namespace
+
 vec3 saucerPosition(const std::vector<vec3> &keys, float t) {
-    const int n = int(keys.size());
-    const int k = int(std::floor(t));
-    const float f = t - float(k);
-    const vec3 &a = keys[size_t(wrapIndex(k - 1, n))], &b = keys[size_t(wrapIndex(k, n))];
-    const vec3 &c = keys[size_t(wrapIndex(k + 1, n))], &d = keys[size_t(wrapIndex(k + 2, n))];
-    return vec3(cubicInterpolate(a.x, b.x, c.x, d.x, f), cubicInterpolate(a.y, b.y, c.y, d.y, f),
-                cubicInterpolate(a.z, b.z, c.z, d.z, f));
+    Path path;
+    pathOf(keys, path);
+    float p[3];
+    path.evaluate(t, p, 0, 3);
+    return vec3(p[0], p[1], p[2]);
 }
 
 vec3 cameraForward(float wx, float wy) {
@@ -138,24 +141,15 @@ std::vector<DemoFrame> flythroughFrames() {
 }
 
 bool writeFlights(const std::string &out, std::string &error) {
-    const std::vector<vec3> keys = saucerKeys();
-    std::vector<unsigned char> path;
-    append(path, int32_t(keys.size() * 3));
-    append(path, int32_t(3));
-    for (const vec3 &k : keys) {
-        append(path, k.x);
-        append(path, k.y);
-        append(path, k.z);
-    }
+    Path saucer;
+    pathOf(saucerKeys(), saucer);
+    const std::vector<unsigned char> path = saucer.encode();
     const std::string pathFile = out + "/Demo/ufoPath.pth";
     if (!writeFileAtomically(pathFile, path.data(), path.size())) {
         error = "cannot write " + pathFile;
         return false;
     }
-    std::vector<unsigned char> demo;
-    for (const DemoFrame &frame : flythroughFrames()) {
-        for (float value : {frame.x, frame.y, frame.z, frame.wx, frame.wy, frame.wz}) append(demo, value);
-    }
+    const std::vector<unsigned char> demo = encodeDemoFrames(flythroughFrames());
     const std::string demoFile = out + "/Demo/flythrough.dem";
     if (!writeFileAtomically(demoFile, demo.data(), demo.size())) {
         error = "cannot write " + demoFile;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/demo_recording.h"
+#include "formats/demo_frame.h"
 #include "utilities/vector_math.h"
 
 // The saucer's keys, one per second, a closed loop.

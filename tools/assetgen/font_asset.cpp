@@ -18,8 +18,7 @@
 #include <cstring>
 #include <vector>
 
-#include "framework/font_char.h"
-#include "image/atomic_file.h"
+#include "formats/font_file.h"
 #include "image/image.h"
 #include "output_files.h"
 
@@ -97,12 +96,9 @@ bool writeFontAssets(const std::string &out, const char *facePath, std::string &
         return false;
     }
 
-    // The .font file: a header word, then the 256 records.
-    AtomicFile fontFile;
+    const std::vector<unsigned char> fontBytes = encodeFontFile(glyphs);
     const std::string fontPath = folder + "/Future.font";
-    const uint32_t header = 256;
-    if (fontFile.open(fontPath.c_str()) == nullptr || !fontFile.write(&header, 4) ||
-        !fontFile.write(glyphs, sizeof(glyphs)) || !fontFile.commit()) {
+    if (!writeFileAtomically(fontPath, fontBytes.data(), fontBytes.size())) {
         error = "cannot write " + fontPath;
         return false;
     }

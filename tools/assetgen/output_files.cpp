@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "image/atomic_file.h"
+#include "utilities/file_system.h"
 
 bool makeFolders(const std::string &path) {
     std::string partial;
