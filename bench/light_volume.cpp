@@ -83,8 +83,7 @@ double timedMap(const BspTree &tree, unsigned threads, std::vector<unsigned char
         const int y = int(row % H), z = int(row / H);
         vec3 p[W];
         for (int x = 0; x < W; x++) {
-            p[x] = lightVolumeVoxelCentre(x, y, z);
-            tree.pushSphere(p[x], LIGHT_VOLUME_PUSH_RADIUS);
+            p[x] = lightVolumeSamplePoint(tree, x, y, z);
         }
         int visible[W];
         counter(p, visible);
