@@ -40,6 +40,11 @@ bool DemoApp::loadLightVolume() {
     LightVolumeResource::State state = lightVolume.state();
     if (state == LightVolumeResource::State::empty) {
         state = lightVolume.request(bsp, lightPos, lightSamples, cacheFile);
+        if (state == LightVolumeResource::State::refused) {
+            std::fprintf(stderr, "The light volume map cannot be computed: %s\n", lightVolume.refusal().c_str());
+            addToLog("The light volume map cannot be computed: the room is too large");
+            return false;
+        }
         if (state == LightVolumeResource::State::computing) {
             platform->messageBox("Precomputing the light volume map.\nThis will take some time.\n", "Precomputing",
                                  false);

@@ -24,6 +24,10 @@ LightVolumeResource::State LightVolumeResource::request(const BspTree &bsp, cons
         current = State::ready;
         return current;
     }
+    if (!lightVolumeFits(bsp, refused)) {
+        current = State::refused;
+        return current;
+    }
     if (worker.joinable()) worker.join();  // a cancelled computation's thread, already stopped
     stopRequested = false;
     done = 0;

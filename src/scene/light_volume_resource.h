@@ -30,6 +30,7 @@ public:
         computing,  // on its thread
         ready,      // image() holds the map
         failed,     // the computation ran out of memory
+        refused,    // no cache, and the room is too large to compute it for (refusal() says why)
     };
 
     LightVolumeResource() = default;
@@ -40,8 +41,8 @@ public:
 
     // From `empty`: reads the cache file (stamped for the tree, light and
     // samples); when that fails, starts the computation, which writes the
-    // cache when it is done. In any other state it does nothing. Returns the
-    // state after it.
+    // cache when it is done, unless lightVolumeFits refuses the tree. In any
+    // other state it does nothing. Returns the state after it.
     State request(const BspTree &bsp, const vec3 &lightPos, const LightSamples &samples, const char *cacheFile);
     // Waits up to `seconds` for a computation to end; returns the state.
     State wait(double seconds);
@@ -63,6 +64,8 @@ public:
     double computeSeconds() const { return seconds.load(); }
     // Computations started since construction.
     unsigned computations() const { return started; }
+    // Why the map was refused.
+    const std::string &refusal() const { return refused; }
 
 private:
     void compute(const BspTree *bsp, vec3 lightPos, LightSamples samples, std::string cacheFile, uint64_t stamp);
@@ -77,5 +80,6 @@ private:
     std::atomic<bool> written{false};
     std::atomic<double> seconds{0};
     bool cacheRead = false;
+    std::string refused;
     unsigned started = 0;
 };
