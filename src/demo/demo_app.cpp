@@ -3,7 +3,6 @@
 #include "demo/demo_app.h"
 
 #include <cstdio>
-#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -203,7 +202,7 @@ bool DemoApp::processCommand(String &reply) {
     Tokenizer tokenizer(1);
     tokenizer.setString(consoleInput);
     const char *word = tokenizer.next(isAlphabetical);
-    if (word == nullptr || strcasecmp(word, "reload") != 0) return OpenGLApp::processCommand(reply);
+    if (word == nullptr || !equalsIgnoringCase(word, "reload")) return OpenGLApp::processCommand(reply);
     if (renderer == nullptr || !loaded) {
         reply += "Nothing to reload";
         return true;

@@ -3,7 +3,6 @@
 #include "gl/gl_extensions.h"
 
 #include <cstdio>
-#include <unistd.h>
 
 #include "demo/demo_app.h"
 #include "framework/app_main.h"
@@ -12,6 +11,7 @@
 #include "platform/platform.h"
 #include "renderer/renderer.h"
 #include "utilities/error_log.h"
+#include "utilities/file_system.h"
 #include "utilities/job_pool.h"
 
 namespace {
@@ -49,7 +49,7 @@ bool DemoApp::loadLightVolume() {
             platform->messageBox("Precomputing the light volume map.\nThis will take some time.\n", "Precomputing",
                                  false);
             progressLine = ProgressLine();
-            progressLine.terminal = isatty(fileno(stderr)) != 0;
+            progressLine.terminal = files::isTerminal(stderr);
         }
     }
     if (state == LightVolumeResource::State::computing) {

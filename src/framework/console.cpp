@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
-#include <strings.h>
 
 #include "framework/app_state.h"
 #include "framework/base_app.h"
@@ -16,6 +15,7 @@
 #include "platform/platform.h"
 #include "utilities/file_system.h"
 #include "utilities/tokenizer.h"
+#include "utilities/str.h"
 
 namespace {
 
@@ -220,11 +220,11 @@ bool BaseApp::processCommand(String &reply) {
         return true;
     }
 
-    if (strcasecmp(word, "pos") == 0) {
+    if (equalsIgnoringCase(word, "pos")) {
         reply.appendFormat("%g, %g, %g", double(position.x), double(position.y), double(position.z));
         return true;
     }
-    if (strcasecmp(word, "setpos") == 0) {
+    if (equalsIgnoringCase(word, "setpos")) {
         float values[3];
         if (!readThreeNumbers(tokenizer.nextLine(), values)) {
             reply += "Too few arguments";
@@ -233,11 +233,11 @@ bool BaseApp::processCommand(String &reply) {
         position = vec3(values[0], values[1], values[2]);
         return true;
     }
-    if (strcasecmp(word, "angles") == 0) {
+    if (equalsIgnoringCase(word, "angles")) {
         reply.appendFormat("%g, %g, %g", double(wx), double(wy), double(wz));
         return true;
     }
-    if (strcasecmp(word, "setangles") == 0) {
+    if (equalsIgnoringCase(word, "setangles")) {
         float values[3];
         if (!readThreeNumbers(tokenizer.nextLine(), values)) {
             reply += "Too few arguments";
@@ -248,22 +248,22 @@ bool BaseApp::processCommand(String &reply) {
         wz = values[2];
         return true;
     }
-    if (strcasecmp(word, "setspeed") == 0) {
+    if (equalsIgnoringCase(word, "setspeed")) {
         if (!readSpeed(tokenizer.nextLine(), speed)) {
             reply += "Too few arguments";
             return false;
         }
         return true;
     }
-    if (strcasecmp(word, "width") == 0) {
+    if (equalsIgnoringCase(word, "width")) {
         reply.appendFormat("%d", width);
         return true;
     }
-    if (strcasecmp(word, "height") == 0) {
+    if (equalsIgnoringCase(word, "height")) {
         reply.appendFormat("%d", height);
         return true;
     }
-    if (strcasecmp(word, "demorec") == 0) {
+    if (equalsIgnoringCase(word, "demorec")) {
         if (recording) {
             reply += "Demo already being recorded";
             return true;
@@ -280,7 +280,7 @@ bool BaseApp::processCommand(String &reply) {
         }
         return true;
     }
-    if (strcasecmp(word, "demostop") == 0) {
+    if (equalsIgnoringCase(word, "demostop")) {
         if (recording) {
             stopRecording();
             reply += "Demo recording stopped";
@@ -292,7 +292,7 @@ bool BaseApp::processCommand(String &reply) {
         }
         return true;
     }
-    if (strcasecmp(word, "demoplay") == 0) {
+    if (equalsIgnoringCase(word, "demoplay")) {
         if (recording) {
             reply += "Stop demo recording first";
             return true;

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "framework/base_app.h"
 #include "utilities/file_system.h"
@@ -58,13 +57,13 @@ bool BaseApp::loadDemo(const char *fileName) {
 
     std::FILE *file = files::openForReading(fileName);
     if (file == nullptr) return false;
-    struct stat info;
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < off_t(DEMO_FRAME_SIZE) ||
-        uint64_t(info.st_size) > DEMO_MAX_FILE_SIZE) {
+    // The file service opened a regular file only.
+    unsigned long long fileSize = 0;
+    if (!files::sizeOf(file, fileSize) || fileSize < DEMO_FRAME_SIZE || fileSize > DEMO_MAX_FILE_SIZE) {
         std::fclose(file);
         return false;
     }
-    size_t count = size_t(info.st_size) / DEMO_FRAME_SIZE;
+    size_t count = size_t(fileSize) / DEMO_FRAME_SIZE;
     unsigned char *bytes = static_cast<unsigned char *>(std::malloc(count * DEMO_FRAME_SIZE));
     if (bytes == nullptr) {
         std::fclose(file);

@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <strings.h>
 
 #include "framework/app_state.h"
 #include "framework/key_bindings.h"
 #include "framework/window_placement.h"
 #include "platform/platform.h"
+#include "utilities/str.h"
 
 SettingsList settingsList;
 
@@ -39,7 +39,7 @@ bool SettingsList::read() {
 
 const SettingsList::Entry *SettingsList::find(const char *name) const {
     for (unsigned int i = 0; i < entries.getCount(); i++) {
-        if (strcasecmp(entries[i].name, name) == 0) return &entries[i];
+        if (equalsIgnoringCase(entries[i].name, name)) return &entries[i];
     }
     return nullptr;
 }

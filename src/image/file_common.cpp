@@ -2,12 +2,12 @@
 
 #include "utilities/job_pool.h"
 #include "utilities/file_system.h"
+#include "utilities/str.h"
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 #include <vector>
 
 #ifdef __SSE2__
@@ -369,6 +369,6 @@ bool readWholeFile(const char *filename, std::vector<uint8_t> &bytes) {
     return ok;
 }
 
-bool extensionIs(const char *dot, const char *ext) { return dot != nullptr && strcasecmp(dot, ext) == 0; }
+bool extensionIs(const char *dot, const char *ext) { return dot != nullptr && equalsIgnoringCase(dot, ext); }
 
 }  // namespace imagefile

@@ -83,9 +83,6 @@ inline bool is16BitFormat(int format) { return format >= FORMAT_I16 && format <=
 inline bool isFloatFormat(int format) { return format >= FORMAT_I16F && format <= FORMAT_RGBA32F; }
 inline bool isHalfFloatFormat(int format) { return format >= FORMAT_I16F && format <= FORMAT_RGBA16F; }
 inline bool isCompressedFormat(int format) { return format >= FORMAT_DXT1 && format <= FORMAT_ATI2; }
-inline bool isPackedFormat(int format) {
-    return format == FORMAT_RGB565 || format == FORMAT_X16 || format == FORMAT_X24;
-}
 
 // Bytes of `nLevels` levels from `firstLevel` of a w x h x d image in
 // `format`, by the size walk: stops after the first level whose dimensions

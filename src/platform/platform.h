@@ -1,9 +1,9 @@
 // The platform layer: every operating-system service the framework uses.
 //
-// Rule: nothing outside src/platform/ includes SDL or X headers; the
+// Rule: nothing outside src/platform/ includes SDL, X or Win32 headers; the
 // framework reaches the system only through the process-wide `platform`.
-// Backends: sdl/ (the product) and scripted/ (tests: injected messages, a
-// clock the test advances, recorded side effects, no GL).
+// Backends: sdl/ (Linux), win32/ (Windows) and scripted/ (tests: injected
+// messages, a clock the test advances, recorded side effects, no GL).
 #pragma once
 
 #include <cstdint>
@@ -140,8 +140,9 @@ public:
     virtual bool createGLContext(const GLAttributes &wanted, GLAttributes &granted) = 0;
     virtual void deleteGLContext() = 0;
     virtual void *getProcAddress(const char *name) = 0;
-    // The window-system extension string (GLX here), for the WGL rows of the
-    // extension table; empty when there is none.
+    // The window-system extension string (GLX's on Linux, WGL's on
+    // Windows), for the WGL rows of the extension table; empty when there is
+    // none.
     virtual const char *getWindowSystemExtensions() = 0;
     virtual void swapBuffers() = 0;
     virtual bool setSwapInterval(int interval) = 0;

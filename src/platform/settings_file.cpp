@@ -1,6 +1,7 @@
 #include "platform/settings_file.h"
 
 #include "utilities/file_system.h"
+#include "utilities/str.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <strings.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <utility>
@@ -103,7 +103,7 @@ bool SettingsText::get(const char *name, int32_t &value) const {
     std::string lineName;
     int32_t lineValue;
     for (const std::string &line : lines) {
-        if (parseLine(line, lineName, lineValue) && strcasecmp(lineName.c_str(), name) == 0) {
+        if (parseLine(line, lineName, lineValue) && equalsIgnoringCase(lineName.c_str(), name)) {
             value = lineValue;
             return true;
         }
@@ -115,7 +115,7 @@ void SettingsText::set(const char *name, int32_t value) {
     const std::string number = std::to_string(value);
     std::string lineName;
     for (std::string &line : lines) {
-        if (nameOf(line, lineName) && strcasecmp(lineName.c_str(), name) == 0) {
+        if (nameOf(line, lineName) && equalsIgnoringCase(lineName.c_str(), name)) {
             line = lineName + "=" + number;
             return;
         }

@@ -60,7 +60,6 @@ public:
     // could not be replaced (it then keeps what it held).
     bool close();
 
-    const std::string &getPath() const { return path; }
     // Why the last read, open or close failed ("PATH: reason"); empty when
     // nothing failed.
     std::string failure() const;

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <strings.h>
 
 #include "program/benchmark_mode.h"
 #include "framework/app_main.h"
@@ -14,6 +13,7 @@
 #include "framework/base_app.h"
 #include "platform/system_platform.h"
 #include "utilities/file_system.h"
+#include "utilities/str.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ bool parseCount(const char *text, unsigned int &count) {
 // before any window opens rather than found out at the end of the run.
 bool screenshotNameUsable(const char *name) {
     const char *dot = strrchr(name, '.');
-    if (dot == nullptr || strcasecmp(dot, ".png") != 0) {
+    if (dot == nullptr || !equalsIgnoringCase(dot, ".png")) {
         fprintf(stderr, "%s: --screenshot %s: the name must end in .png (screenshots are PNG files)\n", programName,
                 name);
         return false;

@@ -1,7 +1,8 @@
 // The program around an application: the automation options of the
-// command line (--frames, --play, --benchmark, --screenshot, --no-dialogs,
-// --help, --version), the SDL platform and the framework's entry point. The demo
-// and the test window program share it.
+// command line (--frames, --play, --benchmark, --screenshot, --time-step,
+// --no-dialogs, --help, --version), the platform of the system it runs on
+// and the framework's entry point. The demo and the test window program
+// share it.
 #pragma once
 
 class BaseApp;

@@ -3,10 +3,41 @@
 // file_system_win32.cpp.
 #include "utilities/file_system.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
+#include "utilities/file_system_shared.h"
+
 namespace files {
+
+std::string temporaryNameBeside(const std::string &target, size_t separator, unsigned long long process,
+                                unsigned long long clock) {
+    static std::atomic<unsigned long> serial{0};
+    const std::string base = separator == std::string::npos ? target : target.substr(separator + 1);
+    const size_t length = base.size() < 16 ? base.size() : 16;
+    unsigned long long bits =
+        process * 0x9E3779B97F4A7C15ull ^ clock ^ ((unsigned long long)(serial.fetch_add(1) + 1) << 40);
+    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string name = length >= 4 ? ".~" : "";
+    while (name.size() < length) {
+        name += alphabet[bits % 36];
+        bits = bits / 36 + (bits % 36) * 0x2545F4914F6CDD1Dull;
+    }
+    return separator == std::string::npos ? name : target.substr(0, separator + 1) + name;
+}
+
+void AtomicFile::abandon() {
+    if (file == nullptr) return;
+    const int saved = errno;  // abandoning is clean-up: the reason of a failure stays
+    std::fclose(file);
+    file = nullptr;
+    if (!temporary.empty()) std::remove(temporary.c_str());
+    temporary.clear();
+    target.clear();
+    errno = saved;
+}
 
 std::string describeError(int error) { return std::strerror(error); }
 

@@ -34,6 +34,14 @@ std::FILE *openForWriting(const char *path);
 // file ends first or a read fails.
 bool readAt(std::FILE *file, unsigned long long offset, void *into, size_t size);
 
+// The size in bytes of the file behind an open stream; false (errno set)
+// when the system cannot tell.
+bool sizeOf(std::FILE *file, unsigned long long &size);
+
+// True when the stream goes to a terminal (a console on Windows), where a
+// line may be rewritten in place.
+bool isTerminal(std::FILE *stream);
+
 // True when anything exists at the path (a file, a folder, a link, even a
 // dangling one, or a file that cannot be read).
 bool exists(const char *path);

@@ -1,6 +1,7 @@
 // The file service on POSIX systems (Linux first: O_TMPFILE where the file
 // system has it, a short named temporary elsewhere).
 #include "utilities/file_system.h"
+#include "utilities/file_system_shared.h"
 
 #include <cerrno>
 #include <cstring>
@@ -61,26 +62,12 @@ std::string baseNameOf(const std::string &path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A candidate temporary name beside `target`, never longer than the
-// target's own name (so a name at the system's length limit still has a
-// temporary): ".~" and letters and digits drawn from the process, a counter
-// and the clock. Very short names get letters and digits only.
+// A candidate temporary name beside `target` (file_system_shared.h).
 std::string temporaryNameFor(const std::string &target) {
-    static unsigned long serial = 0;
-    const std::string base = baseNameOf(target);
-    const size_t length = base.size() < 16 ? base.size() : 16;
     struct timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
-    unsigned long long bits = (unsigned long long)(getpid()) * 0x9E3779B97F4A7C15ull ^
-                              (unsigned long long)(now.tv_nsec) ^ ((unsigned long long)(++serial) << 40);
-    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string name = length >= 4 ? ".~" : "";
-    while (name.size() < length) {
-        name += alphabet[bits % 36];
-        bits = bits / 36 + (bits % 36) * 0x2545F4914F6CDD1Dull;
-    }
-    const size_t slash = target.find_last_of('/');
-    return slash == std::string::npos ? name : target.substr(0, slash + 1) + name;
+    return temporaryNameBeside(target, target.find_last_of('/'), (unsigned long long)(getpid()),
+                               (unsigned long long)(now.tv_nsec));
 }
 
 // Gives the unnamed file behind `fd` the name `name`; false (errno set)
@@ -141,6 +128,15 @@ std::FILE *openForWriting(const char *path) {
     clearNonBlocking(fd);
     return streamFor(fd, "wb");
 }
+
+bool sizeOf(std::FILE *file, unsigned long long &size) {
+    struct stat info;
+    if (file == nullptr || fstat(fileno(file), &info) != 0) return false;
+    size = (unsigned long long)(info.st_size);
+    return true;
+}
+
+bool isTerminal(std::FILE *stream) { return stream != nullptr && isatty(fileno(stream)) != 0; }
 
 bool exists(const char *path) {
     struct stat info;
@@ -259,17 +255,6 @@ bool AtomicFile::commit() {
     target.clear();
     if (!ok) errno = lastError;
     return ok;
-}
-
-void AtomicFile::abandon() {
-    if (file == nullptr) return;
-    const int saved = errno;  // abandoning is clean-up: the reason of a failure stays
-    std::fclose(file);
-    file = nullptr;
-    if (!temporary.empty()) ::unlink(temporary.c_str());
-    temporary.clear();
-    target.clear();
-    errno = saved;
 }
 
 }  // namespace files

@@ -3,6 +3,7 @@
 // or truncated), the C library's streams on top in binary mode, and atomic
 // replacement by MoveFileExA over the target after FlushFileBuffers.
 #include "utilities/file_system.h"
+#include "utilities/file_system_shared.h"
 
 #include <windows.h>
 
@@ -95,24 +96,12 @@ bool placeForAFile(const char *path, bool refuseLinks) {
     return true;
 }
 
-// A temporary name beside `target`, no longer than the target's own name:
-// ".~" and letters and digits from the process, a counter and the clock.
+// A temporary name beside `target` (file_system_shared.h).
 std::string temporaryNameFor(const std::string &target) {
-    static unsigned long serial = 0;
-    const std::string base = baseNameOf(target);
-    const size_t length = base.size() < 16 ? base.size() : 16;
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
-    unsigned long long bits = (unsigned long long)(GetCurrentProcessId()) * 0x9E3779B97F4A7C15ull ^
-                              (unsigned long long)(now.QuadPart) ^ ((unsigned long long)(++serial) << 40);
-    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string name = length >= 4 ? ".~" : "";
-    while (name.size() < length) {
-        name += alphabet[bits % 36];
-        bits = bits / 36 + (bits % 36) * 0x2545F4914F6CDD1Dull;
-    }
-    const size_t at = lastSeparator(target);
-    return at == std::string::npos ? name : target.substr(0, at + 1) + name;
+    return temporaryNameBeside(target, lastSeparator(target), (unsigned long long)(GetCurrentProcessId()),
+                               (unsigned long long)(now.QuadPart));
 }
 
 }  // namespace
@@ -201,6 +190,18 @@ std::FILE *openForWriting(const char *path) {
     }
     return streamFor(handle, _O_WRONLY, "wb");
 }
+
+bool sizeOf(std::FILE *file, unsigned long long &size) {
+    LARGE_INTEGER bytes;
+    if (file == nullptr || !GetFileSizeEx(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))), &bytes)) {
+        errno = EBADF;
+        return false;
+    }
+    size = (unsigned long long)(bytes.QuadPart);
+    return true;
+}
+
+bool isTerminal(std::FILE *stream) { return stream != nullptr && _isatty(_fileno(stream)) != 0; }
 
 bool exists(const char *path) { return path != nullptr && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
 
@@ -300,17 +301,6 @@ bool AtomicFile::commit() {
     target.clear();
     if (!ok) errno = lastError;
     return ok;
-}
-
-void AtomicFile::abandon() {
-    if (file == nullptr) return;
-    const int saved = errno;  // abandoning is clean-up: the reason of a failure stays
-    std::fclose(file);
-    file = nullptr;
-    if (!temporary.empty()) DeleteFileA(temporary.c_str());
-    temporary.clear();
-    target.clear();
-    errno = saved;
 }
 
 }  // namespace files

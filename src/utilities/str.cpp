@@ -238,3 +238,12 @@ bool operator==(const String &a, const char *b) {
 bool operator==(const String &a, const String &b) {
     return a.getLength() == b.getLength() && std::memcmp(a.getString(), b.getString(), a.getLength()) == 0;
 }
+
+bool equalsIgnoringCase(const char *a, const char *b) {
+    const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+    for (;; a++, b++) {
+        const int x = lower(static_cast<unsigned char>(*a)), y = lower(static_cast<unsigned char>(*b));
+        if (x != y) return false;
+        if (x == 0) return true;
+    }
+}

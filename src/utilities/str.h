@@ -80,3 +80,7 @@ inline bool operator==(const char *a, const String &b) { return b == a; }
 inline bool operator!=(const String &a, const char *b) { return !(a == b); }
 inline bool operator!=(const char *a, const String &b) { return !(b == a); }
 inline bool operator!=(const String &a, const String &b) { return !(a == b); }
+
+// Whether two C strings are equal when ASCII letters are compared without
+// case (console commands, setting names, file extensions).
+bool equalsIgnoringCase(const char *a, const char *b);

@@ -60,6 +60,16 @@ TEST_F(ReadAtTest, GivesExactlyTheBytesAskedForOrRefuses) {
     }
 }
 
+TEST_F(ReadAtTest, SizeOfTellsTheOpenFilesSizeAndAFileIsNoTerminal) {
+    OpenFile in(path);
+    ASSERT_NE(in.file, nullptr);
+    unsigned long long size = 0;
+    ASSERT_TRUE(files::sizeOf(in.file, size));
+    EXPECT_EQ(size, bytes.size());
+    EXPECT_FALSE(files::isTerminal(in.file));
+    EXPECT_FALSE(files::sizeOf(nullptr, size));
+}
+
 TEST_F(ReadAtTest, LeavesTheStreamWhereItWas) {
     OpenFile in(path);
     ASSERT_NE(in.file, nullptr);

@@ -269,3 +269,15 @@ TEST(String, ComparesTexts) {
     EXPECT_TRUE(s != String("abd"));
     EXPECT_TRUE(String("") == "");
 }
+
+TEST(String, EqualsIgnoringCaseFoldsAsciiLettersOnly) {
+    const struct {
+        const char *a, *b;
+        bool equal;
+    } cases[] = {
+        {"reload", "RELOAD", true},  {"SetPos", "setpos", true}, {".PNG", ".png", true},  {"", "", true},
+        {"pos", "posx", false},      {"posx", "pos", false},     {"a", "", false},        {"@", "`", false},
+        {"[", "{", false},           {"\xC4", "\xE4", false},    {"z1", "Z1", true},
+    };
+    for (const auto &c : cases) EXPECT_EQ(equalsIgnoringCase(c.a, c.b), c.equal) << c.a << " / " << c.b;
+}

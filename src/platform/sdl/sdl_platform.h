@@ -28,8 +28,6 @@ public:
     // Off: message boxes go to standard error only, so nothing waits for a
     // person (headless runs, tests).
     void setDialogsEnabled(bool enabled) { dialogsEnabled = enabled; }
-    // The settings file; the default is SettingsFile::defaultPath().
-    void setSettingsPath(const std::string &path) { settings = SettingsFile(path); }
 
     bool registerWindowClass(WindowProc proc) override;
     bool createWindow(const char *title, int x, int y, int width, int height, bool bordered) override;

@@ -1,8 +1,8 @@
 #include "platform/win32/registry_settings.h"
 
-#include <strings.h>
-
 #include <vector>
+
+#include "utilities/str.h"
 
 RegistrySettings::RegistrySettings(std::string key, HKEY user, HKEY machine)
     : subKey(std::move(key)), userRoot(user), machineRoot(machine) {}
@@ -59,7 +59,7 @@ bool RegistrySettings::read(void (*visit)(const char *name, int32_t value, void 
     for (const auto &entry : machine) {
         bool shadowed = false;
         for (const auto &mine : own) {
-            if (strcasecmp(mine.first.c_str(), entry.first.c_str()) == 0) shadowed = true;
+            if (equalsIgnoringCase(mine.first.c_str(), entry.first.c_str())) shadowed = true;
         }
         if (!shadowed) visit(entry.first.c_str(), entry.second, user);
     }

@@ -28,7 +28,6 @@ public:
     void write(const char *name, int32_t value);
     bool close();
 
-    const std::string &getSubKey() const { return subKey; }
 
 private:
     std::string subKey;

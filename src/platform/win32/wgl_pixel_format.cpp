@@ -88,8 +88,6 @@ WglProbeResult probeWgl(HINSTANCE instance, const PIXELFORMATDESCRIPTOR &descrip
         if (text != nullptr) result.extensions = text;
         result.pixelFormat = hasWglExtension(result.extensions, "WGL_ARB_pixel_format");
         result.multisample = hasWglExtension(result.extensions, "WGL_ARB_multisample");
-        result.pbuffer = hasWglExtension(result.extensions, "WGL_ARB_pbuffer");
-        result.swapControl = hasWglExtension(result.extensions, "WGL_EXT_swap_control");
         if (result.pixelFormat) {
             result.choosePixelFormat = wglEntry<PFNWGLCHOOSEPIXELFORMATARBPROC>("wglChoosePixelFormatARB");
             result.getPixelFormatAttribiv =

@@ -20,8 +20,6 @@ struct WglProbeResult {
     std::string extensions;  // the WGL extension string, empty without one
     bool pixelFormat = false;  // WGL_ARB_pixel_format
     bool multisample = false;  // WGL_ARB_multisample
-    bool pbuffer = false;      // WGL_ARB_pbuffer
-    bool swapControl = false;  // WGL_EXT_swap_control
     // Entry points, valid for any context of the same driver.
     BOOL(WINAPI *choosePixelFormat)(HDC, const int *, const FLOAT *, UINT, int *, UINT *) = nullptr;
     BOOL(WINAPI *getPixelFormatAttribiv)(HDC, int, int, UINT, const int *, int *) = nullptr;

@@ -27,8 +27,6 @@ public:
     // Off: message boxes go to standard error only, so nothing waits for a
     // person (headless runs, tests).
     void setDialogsEnabled(bool enabled) { dialogsEnabled = enabled; }
-    // The registry keys of the settings store (tests use their own).
-    void setSettingsKey(const char *subKey) { settings = RegistrySettings(subKey); }
 
     bool registerWindowClass(WindowProc proc) override;
     bool createWindow(const char *title, int x, int y, int width, int height, bool bordered) override;
