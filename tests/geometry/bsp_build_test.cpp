@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "geometry/batch.h"
+#include "geometry/batch_triangles.h"
 #include "geometry/bsp_tree.h"
 #include "geometry/model.h"
 #include "support/room_mesh.h"
@@ -248,22 +249,18 @@ INSTANTIATE_TEST_SUITE_P(
 // The demo's own room, when the build's data tree holds it (tests run in the
 // build folder): its tree is the rule's, node for node.
 TEST(BspBuild, TheShippedRoomIsBuiltByTheRule) {
+    // The build's data tree, wherever the test runs; a build without the
+    // generated data (a cross build) has no room to check.
+    const std::string file = std::string(TARVO_BUILD_DIR) + "/data/Models/Room/Map.kgeo";
     Model room;
-    if (!room.loadFromFile("data/Models/Room/Map.kgeo")) GTEST_SKIP() << "no data/Models/Room/Map.kgeo here";
+    if (!room.loadFromFile(file.c_str())) GTEST_SKIP() << "no " << file;
     std::vector<RoomTriangle> triangles;
     for (unsigned int batchIndex = 0; batchIndex < room.getBatchCount(); batchIndex++) {
         const Batch &batch = *room.getBatch(batchIndex);
         ASSERT_NE(batch.indices, nullptr);
-        auto position = [&](uint32_t vertex) {
-            vec3 p;
-            std::memcpy(&p, batch.vertices + size_t(vertex) * batch.vertexSize, sizeof p);
-            return p;
-        };
-        for (uint32_t i = 0; i + 2 < batch.nIndices; i += 3) {
-            const uint32_t a = batch.getIndex(i), b = batch.getIndex(i + 1), c = batch.getIndex(i + 2);
-            ASSERT_TRUE(a < batch.nVertices && b < batch.nVertices && c < batch.nVertices) << "batch " << batchIndex;
-            triangles.push_back({position(a), position(b), position(c)});
-        }
+        const unsigned int count = forEachBatchTriangle(
+            batch, [&](const vec3 &a, const vec3 &b, const vec3 &c, uint32_t) { triangles.push_back({a, b, c}); });
+        ASSERT_EQ(count, batch.nIndices / 3) << "batch " << batchIndex << " names a vertex it does not have";
     }
     BspTree tree;
     fill(tree, triangles);

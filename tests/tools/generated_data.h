@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "geometry/batch.h"
+#include "geometry/batch_triangles.h"
 #include "geometry/bsp_tree.h"
 #include "geometry/model.h"
 #include "utilities/vector_math.h"
@@ -59,16 +60,9 @@ inline LoadedRoom *loadRoom() {
     room->model.loadFromFile((generatedData() + "/Models/Room/Map.kgeo").c_str());
     for (unsigned int b = 0; b < room->model.getBatchCount(); b++) {
         const Batch &batch = *room->model.getBatch(b);
-        for (uint32_t i = 0; i + 2 < batch.nIndices; i += 3) {
-            vec3 corner[3];
-            for (int k = 0; k < 3; k++) {
-                const uint32_t index = batch.getIndex(i + uint32_t(k));
-                if (index >= batch.nVertices) return room;
-                corner[k] = *reinterpret_cast<const vec3 *>(batch.vertices + size_t(index) * batch.vertexSize);
-            }
-            const vec3 n = cross(corner[1] - corner[0], corner[2] - corner[0]);
-            room->triangles.push_back({corner[0], corner[1], corner[2], normalize(n), int(b)});
-        }
+        forEachBatchTriangle(batch, [&](const vec3 &p, const vec3 &q, const vec3 &r, uint32_t) {
+            room->triangles.push_back({p, q, r, normalize(cross(q - p, r - p)), int(b)});
+        });
     }
     for (size_t i = 0; i < room->triangles.size(); i++) {
         const SceneTriangle &t = room->triangles[i];
