@@ -2,16 +2,5 @@
 #include "fuzz_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static const std::string name = fuzzfile::scratchName(".bmp");
-    if (!fuzzfile::writeScratch(name, data, size)) return 0;
-    bool useRGBA = size & 1, allocMipMaps = size & 2;
-    Image image;
-    if (image.loadBMP(name.c_str(), useRGBA, allocMipMaps)) {
-        fuzzfile::checkLoaded(image);
-        fuzzfile::checkRoundTrip(
-            image, ".bmp", [&](const Image &i, const char *n) { return i.saveBMP(n, useRGBA); },
-            [&](Image &i, const char *n) { return i.loadBMP(n, useRGBA, false); });
-    }
-    std::remove(name.c_str());
-    return 0;
+    return fuzzfile::fuzzReaderAndWriter(data, size, ".bmp", &Image::loadBMP, &Image::saveBMP);
 }

@@ -231,18 +231,18 @@ struct Piece {
     std::vector<uint8_t> out;
 };
 
-enum class Parallel { decoded, refused, tooMuch };
+enum class PieceOutcome { decoded, refused, tooMuch };
 
 // Reads and decodes piece `index` of the `size` bytes of data at `offset`.
 // `budget` is the output room all pieces may still take; when it runs out
 // the file is left to the one-thread decoder, which needs no such room.
-Parallel decodePiece(InputFile &file, uint64_t offset, size_t size, size_t index, size_t needed,
+PieceOutcome decodePiece(InputFile &file, uint64_t offset, size_t size, size_t index, size_t needed,
                      std::atomic<ptrdiff_t> &budget, Piece &piece) {
     const size_t slack = kWindow + 16;  // decodeWindow reads up to 80 bytes past a token
     const size_t first = index * kPieceBytes, nominal = std::min(size, first + kPieceBytes) - first;
     std::vector<uint8_t> &data = piece.data;
     data.assign(nominal + slack, 0);
-    if (!file.read(offset + first, nominal, data.data())) return Parallel::refused;
+    if (!file.read(offset + first, nominal, data.data())) return PieceOutcome::refused;
     size_t have = nominal;
     // The tokens end after the first byte below 192 at or past the next
     // piece's start, or at the data's end.
@@ -256,7 +256,7 @@ Parallel decodePiece(InputFile &file, uint64_t offset, size_t size, size_t index
                 }
                 const size_t more = std::min(kLookAhead, size - (first + have));
                 data.resize(have + more + slack, 0);
-                if (!file.read(offset + first + have, more, data.data() + have)) return Parallel::refused;
+                if (!file.read(offset + first + have, more, data.data() + have)) return PieceOutcome::refused;
                 have += more;
             }
             if (data[at] < 192) {
@@ -277,20 +277,20 @@ Parallel decodePiece(InputFile &file, uint64_t offset, size_t size, size_t index
     // Room for a little more than the data at first, doubled as the runs
     // ask; a piece never needs more than the whole picture.
     size_t room = std::min(needed, (stop - start) + (stop - start) / 4 + 4096);
-    if ((budget -= ptrdiff_t(room)) < 0) return Parallel::tooMuch;
+    if ((budget -= ptrdiff_t(room)) < 0) return PieceOutcome::tooMuch;
     piece.out.resize(room);
     size_t at = start, o = 0;
     for (;;) {
         decodeTokens(data.data(), at, stop, piece.out.data(), o, room, room == needed);
         if (at >= stop || o >= needed) break;
         const size_t grown = std::min(needed, 2 * room);
-        if ((budget -= ptrdiff_t(grown - room)) < 0) return Parallel::tooMuch;
+        if ((budget -= ptrdiff_t(grown - room)) < 0) return PieceOutcome::tooMuch;
         room = grown;
         piece.out.resize(room);
     }
     piece.out.resize(o);
     std::vector<uint8_t>().swap(data);
-    return Parallel::decoded;
+    return PieceOutcome::decoded;
 }
 
 // The decoded stream, held as the pieces' outputs one after another.
@@ -419,19 +419,19 @@ bool Image::loadPCX(const char *filename, bool useRGBA, bool allocMipMaps) {
         // Enough for the first rooms and for each piece's room to double
         // up to twice what it gives, for the pieces that give the picture.
         std::atomic<ptrdiff_t> budget{ptrdiff_t(2 * needed + available + available / 4 + pieces * 8192)};
-        std::atomic<Parallel> outcome{Parallel::decoded};
+        std::atomic<PieceOutcome> outcome{PieceOutcome::decoded};
         JobPool::process().forRanges(pieces, double(kPieceBytes) * kDecodeCostPerByte, [&](size_t first, size_t end) {
-            for (size_t i = first; i < end && outcome == Parallel::decoded; i++) {
-                Parallel got = decodePiece(in, kHeaderSize, available, i, size_t(needed), budget, piece[i]);
-                if (got != Parallel::decoded) outcome = got;
+            for (size_t i = first; i < end && outcome == PieceOutcome::decoded; i++) {
+                PieceOutcome got = decodePiece(in, kHeaderSize, available, i, size_t(needed), budget, piece[i]);
+                if (got != PieceOutcome::decoded) outcome = got;
             }
         });
         const DecodedPieces stream(piece);
-        if (outcome == Parallel::refused || (outcome == Parallel::decoded && stream.size() < needed)) {
+        if (outcome == PieceOutcome::refused || (outcome == PieceOutcome::decoded && stream.size() < needed)) {
             clear();
             return false;
         }
-        if (outcome == Parallel::decoded) {
+        if (outcome == PieceOutcome::decoded) {
             JobPool::process().forRanges(size_t(height), double(width) * planeRows * 0.3, [&](size_t firstRow, size_t endRow) {
                 std::vector<uint8_t> gathered(3 * size_t(width));
                 size_t k = 0;
