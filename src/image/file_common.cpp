@@ -326,8 +326,8 @@ bool InputFile::open(const char *filename) {
     if (filename == nullptr) return false;
     file = files::openForReading(filename);
     if (file == nullptr) return false;
-    long size = streamSize(file);
-    if (size < 0) {
+    unsigned long long size = 0;
+    if (!files::sizeOf(file, size)) {
         close();
         return false;
     }
@@ -351,22 +351,6 @@ unsigned char *allocateForReader(size_t bytes, size_t filled) {
     unsigned char *buffer = static_cast<unsigned char *>(std::malloc(bytes));
     if (buffer != nullptr && filled < bytes) std::memset(buffer + filled, 0, bytes - filled);
     return buffer;
-}
-
-bool readWholeFile(const char *filename, std::vector<uint8_t> &bytes) {
-    bytes.clear();
-    if (filename == nullptr) return false;
-    std::FILE *file = files::openForReading(filename);
-    if (file == nullptr) return false;
-    long size = streamSize(file);
-    bool ok = size >= 0;
-    if (ok) {
-        bytes.resize(size_t(size));
-        ok = size == 0 || std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    }
-    std::fclose(file);
-    if (!ok) bytes.clear();
-    return ok;
 }
 
 bool extensionIs(const char *dot, const char *ext) { return dot != nullptr && equalsIgnoringCase(dot, ext); }

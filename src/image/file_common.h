@@ -91,9 +91,6 @@ void weavePlanes(uint8_t *dst, const uint8_t *p0, const uint8_t *p1, const uint8
 // the smaller levels) are cleared. Null when there is not enough memory.
 unsigned char *allocateForReader(size_t bytes, size_t filled);
 
-// Reads the whole file into `bytes`. False when it cannot be opened or read.
-bool readWholeFile(const char *filename, std::vector<uint8_t> &bytes);
-
 // Size of the file behind an open stream, measured by seeking to the end and
 // back; -1 when the stream cannot seek.
 long streamSize(std::FILE *file);

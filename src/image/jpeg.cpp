@@ -322,7 +322,7 @@ bool Image::loadJPEG(const char *filename, bool useRGBA, bool allocMipMaps) {
     s.cinfo.err = &s.err.pub;
     // The whole file is read first: its scans are checked before anything
     // is decoded, and libjpeg then decodes from memory.
-    if (!readWholeFile(filename, s.file) || s.file.empty()) return false;
+    if (!files::readWholeFile(filename, s.file) || s.file.empty()) return false;
     if (!ScanCheck(s.file.data(), s.file.size()).arithmeticScansHaveData()) return false;
     Picture picture;
     if (!readPicture(s, useRGBA, allocMipMaps, picture)) return false;

@@ -28,6 +28,35 @@ std::string temporaryNameBeside(const std::string &target, size_t separator, uns
     return separator == std::string::npos ? name : target.substr(0, separator + 1) + name;
 }
 
+bool readWholeFile(const char *path, std::vector<unsigned char> &bytes, size_t maxBytes) {
+    bytes.clear();
+    if (path == nullptr) {
+        errno = ENOENT;
+        return false;
+    }
+    std::FILE *file = openForReading(path);
+    if (file == nullptr) return false;
+    unsigned long long size = 0;
+    bool ok = sizeOf(file, size);
+    if (ok && size > maxBytes) {
+        errno = EFBIG;
+        ok = false;
+    }
+    if (ok) {
+        bytes.resize(size_t(size));
+        errno = 0;
+        ok = size == 0 || std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        if (!ok && errno == 0) errno = EIO;  // the file got shorter since it was measured
+    }
+    const int saved = errno;
+    std::fclose(file);
+    if (!ok) {
+        bytes.clear();
+        errno = saved;
+    }
+    return ok;
+}
+
 void AtomicFile::abandon() {
     if (file == nullptr) return;
     const int saved = errno;  // abandoning is clean-up: the reason of a failure stays

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace files {
 
@@ -37,6 +38,11 @@ bool readAt(std::FILE *file, unsigned long long offset, void *into, size_t size)
 // The size in bytes of the file behind an open stream; false (errno set)
 // when the system cannot tell.
 bool sizeOf(std::FILE *file, unsigned long long &size);
+
+// Reads a whole regular file (opened as openForReading does) into `bytes`.
+// False (errno set, `bytes` empty) when it cannot be opened or read, or
+// when it is larger than maxBytes.
+bool readWholeFile(const char *path, std::vector<unsigned char> &bytes, size_t maxBytes = size_t(-1));
 
 // True when the stream goes to a terminal (a console on Windows), where a
 // line may be rewritten in place.

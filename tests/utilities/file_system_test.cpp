@@ -7,6 +7,7 @@
 
 #include "support/scratch_dir.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <algorithm>
 #include <fstream>
@@ -68,6 +69,24 @@ TEST_F(ReadAtTest, SizeOfTellsTheOpenFilesSizeAndAFileIsNoTerminal) {
     EXPECT_EQ(size, bytes.size());
     EXPECT_FALSE(files::isTerminal(in.file));
     EXPECT_FALSE(files::sizeOf(nullptr, size));
+}
+
+TEST_F(ReadAtTest, ReadWholeFileGivesEveryByteOrNothingWithTheReason) {
+    std::vector<unsigned char> got = {1, 2, 3};
+    ASSERT_TRUE(files::readWholeFile(path.c_str(), got));
+    EXPECT_EQ(got, bytes);
+    ASSERT_TRUE(files::readWholeFile(path.c_str(), got, bytes.size()));
+    EXPECT_EQ(got.size(), bytes.size());
+
+    errno = 0;
+    EXPECT_FALSE(files::readWholeFile(path.c_str(), got, bytes.size() - 1));
+    EXPECT_EQ(errno, EFBIG);
+    EXPECT_TRUE(got.empty());
+    errno = 0;
+    EXPECT_FALSE(files::readWholeFile(scratch.path("missing").c_str(), got));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_FALSE(files::readWholeFile(scratch.path().c_str(), got)) << "a folder is not read";
+    EXPECT_TRUE(got.empty());
 }
 
 TEST_F(ReadAtTest, LeavesTheStreamWhereItWas) {
