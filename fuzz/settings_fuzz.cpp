@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/settings_file.h"
+#include "platform/settings_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string input(reinterpret_cast<const char *>(data), size);

@@ -6,7 +6,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "platform/desktop_folder.h"
+#include "platform/sdl/desktop_folder.h"
 #include "support/scratch_dir.h"
 
 namespace {

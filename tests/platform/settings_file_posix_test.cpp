@@ -9,7 +9,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "platform/settings_file.h"
+#include "platform/sdl/settings_file.h"
 #include "support/scratch_dir.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/settings_file.h"
+#include "platform/settings_text.h"
 
 class ScriptedPlatform : public Platform {
 public:

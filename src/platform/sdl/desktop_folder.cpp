@@ -1,4 +1,4 @@
-#include "platform/desktop_folder.h"
+#include "platform/sdl/desktop_folder.h"
 
 #include "utilities/file_system.h"
 

@@ -7,7 +7,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
-#include "platform/desktop_folder.h"
+#include "platform/sdl/desktop_folder.h"
 #include "platform/sdl/sdl_keys.h"
 
 namespace {

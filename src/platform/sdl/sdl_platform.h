@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/settings_file.h"
+#include "platform/sdl/settings_file.h"
 
 struct SDL_Window;
 union SDL_Event;
