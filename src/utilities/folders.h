@@ -46,4 +46,22 @@ std::string userCacheFolder(const char *name);
 // typed arrives whole; elsewhere it is argv as given.
 std::vector<std::string> commandLine(int argc, char **argv);
 
+// commandLine() kept alive in the argc/argv form, for code that reads the
+// arguments so: `files::CommandLine line(argc, argv); argv = line.values();`.
+class CommandLine {
+public:
+    CommandLine(int argc, char **argv) : words(commandLine(argc, argv)) {
+        for (std::string &word : words) pointers.push_back(&word[0]);
+        pointers.push_back(nullptr);
+    }
+    CommandLine(const CommandLine &) = delete;
+    CommandLine &operator=(const CommandLine &) = delete;
+    int count() const { return int(words.size()); }
+    char **values() { return pointers.data(); }
+
+private:
+    std::vector<std::string> words;
+    std::vector<char *> pointers;
+};
+
 }  // namespace files
