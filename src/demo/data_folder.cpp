@@ -37,21 +37,27 @@ std::vector<std::string> dataFolderCandidates(const std::string &workingFolder, 
     return candidates;
 }
 
-DataFolderSearch findDataFolder(const std::vector<std::string> &candidates, const char *marker) {
+DataFolderSearch findDataFolder(const std::vector<std::string> &candidates, const char *const *markers) {
     DataFolderSearch search;
     for (const std::string &folder : candidates) {
         search.tried.push_back(folder);
-        if (files::exists(join(folder, marker).c_str())) {
-            search.found = folder;
-            break;
+        for (const char *const *marker = markers; *marker != nullptr; marker++) {
+            if (files::exists(join(folder, *marker).c_str())) {
+                search.found = folder;
+                return search;
+            }
         }
     }
     return search;
 }
 
-std::string describeMissingData(const DataFolderSearch &search, const char *marker) {
-    std::string line = std::string("The demo's files (") + marker + " with ../Models and ../Textures beside its folder) "
-                       "are in none of the folders looked in:";
+std::string describeMissingData(const DataFolderSearch &search, const char *const *markers) {
+    std::string names;
+    for (const char *const *marker = markers; *marker != nullptr; marker++) {
+        names += (names.empty() ? "" : ", ") + std::string(*marker);
+    }
+    std::string line = "The demo's data folder (holding " + names +
+                       ", beside ../Models and ../Textures) is none of the folders looked in:";
     for (size_t i = 0; i < search.tried.size(); i++) line += (i == 0 ? " " : ", ") + search.tried[i];
     return line;
 }

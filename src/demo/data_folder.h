@@ -7,7 +7,9 @@
 // executable's own folder (an unpacked package keeps the program beside
 // its data), then the installed tree ../share/tarvo/Demo beside the
 // executable's folder, then the build tree's ../data/Demo. A folder counts
-// when it holds the marker file (the program's first shader).
+// when it holds any one of the marker files (the program's own files of
+// that folder: a tree with one of them missing or broken is still the
+// user's, and the program then says what is wrong with it).
 #pragma once
 
 #include <string>
@@ -22,8 +24,8 @@ struct DataFolderSearch {
 // started in `workingFolder` (either may be empty when unknown).
 std::vector<std::string> dataFolderCandidates(const std::string &workingFolder, const std::string &executablePath);
 
-// Looks for `marker` in each candidate.
-DataFolderSearch findDataFolder(const std::vector<std::string> &candidates, const char *marker);
+// Looks for the markers (a list closed by a null) in each candidate.
+DataFolderSearch findDataFolder(const std::vector<std::string> &candidates, const char *const *markers);
 
 // The one line that tells the user where the files were looked for.
-std::string describeMissingData(const DataFolderSearch &search, const char *marker);
+std::string describeMissingData(const DataFolderSearch &search, const char *const *markers);

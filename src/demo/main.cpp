@@ -12,9 +12,12 @@ namespace {
 
 BaseApp *makeDemo() { return new DemoApp(); }
 
+// The files of the demo's own folder: any one of them marks it.
+const char *const dataFiles[] = {"lighting.shd", "smoke.shd", "ufo.shd", "ufoPath.pth", nullptr};
+
 }  // namespace
 
 int main(int argc, char **argv) {
     return runProgram(argc, argv, "tarvo-demo", "Runs the demo in a window.",
-                      makeDemo, "lighting.shd");
+                      makeDemo, dataFiles);
 }

@@ -156,7 +156,7 @@ std::string recordingPath(const char *name) {
 }  // namespace
 
 int runProgram(int argc, char **argv, const char *name, const char *purpose, BaseApp *(*makeApp)(),
-               const char *dataMarker) {
+               const char *const *dataMarkers) {
     programName = name;
     programPurpose = purpose;
     // Before anything is printed: a GUI program started from a console
@@ -190,12 +190,12 @@ int runProgram(int argc, char **argv, const char *name, const char *purpose, Bas
     // The data folder: the working folder when it holds the files, else
     // one found from the executable's place.
     DataFolderSearch data;
-    if (dataMarker != nullptr) {
-        data = findDataFolder(dataFolderCandidates(files::currentFolder(), files::executablePath()), dataMarker);
+    if (dataMarkers != nullptr) {
+        data = findDataFolder(dataFolderCandidates(files::currentFolder(), files::executablePath()), dataMarkers);
         if (!data.found.empty() && !files::setCurrentFolder(data.found)) data.found.clear();
     }
 
-    const bool dataMissing = dataMarker != nullptr && data.found.empty();
+    const bool dataMissing = dataMarkers != nullptr && data.found.empty();
 
     unsigned int benchmarkFrames = 0;
     if (!dataMissing && options.benchmark != nullptr &&
@@ -212,7 +212,7 @@ int runProgram(int argc, char **argv, const char *name, const char *purpose, Bas
         return 1;
     }
     if (dataMissing) {
-        system->messageBox(describeMissingData(data, dataMarker).c_str(), "Error", true);
+        system->messageBox(describeMissingData(data, dataMarkers).c_str(), "Error", true);
         return 1;
     }
     const uint64_t startStamp = system->getCounter();
