@@ -6,7 +6,7 @@
 // form inside runProgram.
 
 #include "demo/demo_app.h"
-#include "demo/program.h"
+#include "program/program.h"
 
 namespace {
 

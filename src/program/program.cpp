@@ -1,4 +1,4 @@
-#include "demo/program.h"
+#include "program/program.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -9,8 +9,8 @@
 #include <strings.h>
 #include <vector>
 
-#include "demo/benchmark_mode.h"
-#include "demo/data_folder.h"
+#include "program/benchmark_mode.h"
+#include "program/data_folder.h"
 #include "framework/app_main.h"
 #include "framework/app_state.h"
 #include "framework/base_app.h"

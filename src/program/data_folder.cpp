@@ -1,4 +1,4 @@
-#include "demo/data_folder.h"
+#include "program/data_folder.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "demo/data_folder.h"
+#include "program/data_folder.h"
 #include "support/scratch_dir.h"
 
 namespace {
