@@ -3,6 +3,7 @@
 #include "gl/gl_extensions.h"
 
 #include <cstdio>
+#include <string>
 
 #include "demo/demo_app.h"
 #include "framework/app_main.h"
@@ -12,11 +13,24 @@
 #include "renderer/renderer.h"
 #include "utilities/error_log.h"
 #include "utilities/file_system.h"
+#include "utilities/folders.h"
 #include "utilities/job_pool.h"
 
 namespace {
 
-const char *const cacheFile = "lightMap.dds";
+const char *const cacheName = "lightMap.dds";
+
+// Where the map is cached: beside the shaders in the data folder, as the
+// program always did; when that folder cannot be written (an installation
+// under /usr, a read-only share), in the user's cache folder
+// ($XDG_CACHE_HOME/tarvo, %LOCALAPPDATA%\tarvo), made when missing. When
+// neither works the map is computed at every start.
+std::string lightMapCachePath() {
+    if (files::folderWritable(".")) return cacheName;
+    const std::string folder = files::userCacheFolder("tarvo");
+    if (folder.empty() || !files::makeFolders(folder)) return cacheName;
+    return folder + "/" + cacheName;
+}
 
 // Progress state of one computation.
 struct ProgressLine {
@@ -24,6 +38,8 @@ struct ProgressLine {
     int shown = -1;         // percentage last written there
 };
 ProgressLine progressLine;
+// Where this process reads and writes the map (chosen at the first load).
+std::string cachePath;
 
 }  // namespace
 
@@ -39,7 +55,8 @@ bool DemoApp::loadLightVolume() {
     // interrupted goes on, and the next window waits on it.
     LightVolumeResource::State state = lightVolume.state();
     if (state == LightVolumeResource::State::empty) {
-        state = lightVolume.request(bsp, lightPos, lightSamples, cacheFile);
+        cachePath = lightMapCachePath();
+        state = lightVolume.request(bsp, lightPos, lightSamples, cachePath.c_str());
         if (state == LightVolumeResource::State::refused) {
             std::fprintf(stderr, "The light volume map cannot be computed: %s\n", lightVolume.refusal().c_str());
             addToLog("The light volume map cannot be computed: the room is too large");
@@ -71,9 +88,12 @@ bool DemoApp::loadLightVolume() {
             return false;
         }
         std::fprintf(stderr, "The light volume map took %.1f s\n", lightVolume.computeSeconds());
-        if (!lightVolume.cacheWritten()) {
+        if (lightVolume.cacheWritten()) {
+            if (cachePath != cacheName)
+                std::fprintf(stderr, "The light volume map is cached in %s\n", cachePath.c_str());
+        } else {
             std::fprintf(stderr, "%s could not be written; the map will be computed again at the next start\n",
-                         cacheFile);
+                         cachePath.c_str());
         }
     }
     Image3D *copy = lightVolume.copyForTexture();

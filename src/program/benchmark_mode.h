@@ -18,6 +18,6 @@ bool checkBenchmark(const char *programName, const char *recording, unsigned int
 // options (the frame limit and observer are the benchmark's). Returns the exit code: 0 after
 // a full pass with the CSV written, 1 when the application failed to start,
 // the window was closed before the last frame or the CSV could not be
-// written.
+// written. `csv` names the frame-time file; null: RECORDING.csv.
 int runBenchmark(const char *programName, const char *recording, unsigned int frames, uint64_t startStamp,
-                 RunOptions options);
+                 RunOptions options, const char *csv = nullptr);

@@ -62,7 +62,7 @@ void AtomicFile::abandon() {
     const int saved = errno;  // abandoning is clean-up: the reason of a failure stays
     std::fclose(file);
     file = nullptr;
-    if (!temporary.empty()) std::remove(temporary.c_str());
+    if (!temporary.empty()) removeTemporary(temporary);
     temporary.clear();
     target.clear();
     errno = saved;

@@ -257,4 +257,6 @@ bool AtomicFile::commit() {
     return ok;
 }
 
+void removeTemporary(const std::string &path) { ::unlink(path.c_str()); }
+
 }  // namespace files

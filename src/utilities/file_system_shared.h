@@ -15,4 +15,8 @@ namespace files {
 std::string temporaryNameBeside(const std::string &target, size_t separator, unsigned long long process,
                                 unsigned long long clock);
 
+// Removes the temporary file at `path` (the system's own call, which takes
+// the path as the rest of the service does).
+void removeTemporary(const std::string &path);
+
 }  // namespace files
