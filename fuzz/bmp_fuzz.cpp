@@ -2,5 +2,6 @@
 #include "fuzz_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    return fuzzfile::fuzzReaderAndWriter(data, size, ".bmp", &Image::loadBMP, &Image::saveBMP);
+    return fuzzfile::fuzzReaderAndWriter(data, size, ".bmp", &Image::loadBMPFromMemory, &Image::loadBMP,
+                                         &Image::saveBMP);
 }

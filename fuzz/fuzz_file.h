@@ -77,25 +77,24 @@ void checkRoundTrip(const Image &image, const char *extension, Save save, Load l
     std::remove(name.c_str());
 }
 
-// The target of a format with a reader and a writer: the input, as a file
-// of `extension`, goes through `load` (the byte order and the mipmap room
-// from the input's size); whatever loads must be whole and must save with
-// `save` and load back unchanged.
+// The target of a format with a reader and a writer: the input goes
+// through `fromMemory` (the byte order and the mipmap room from the input's
+// size); whatever loads must be whole, and must save with `save` and load
+// back unchanged with `load` (the writers write files, so the round trip
+// goes through a scratch file).
+using LoadMemory = bool (Image::*)(const unsigned char *, size_t, bool, bool);
 using LoadFile = bool (Image::*)(const char *, bool, bool);
 using SaveFile = bool (Image::*)(const char *, bool) const;
-inline int fuzzReaderAndWriter(const uint8_t *data, size_t size, const char *extension, LoadFile load,
-                               SaveFile save) {
-    const std::string name = scratchName(extension);
-    if (!writeScratch(name, data, size)) return 0;
+inline int fuzzReaderAndWriter(const uint8_t *data, size_t size, const char *extension, LoadMemory fromMemory,
+                               LoadFile load, SaveFile save) {
     const bool useRGBA = size & 1, allocMipMaps = size & 2;
     Image image;
-    if ((image.*load)(name.c_str(), useRGBA, allocMipMaps)) {
+    if ((image.*fromMemory)(data, size, useRGBA, allocMipMaps)) {
         checkLoaded(image);
         checkRoundTrip(
             image, extension, [&](const Image &i, const char *n) { return (i.*save)(n, useRGBA); },
             [&](Image &i, const char *n) { return (i.*load)(n, useRGBA, false); });
     }
-    std::remove(name.c_str());
     return 0;
 }
 

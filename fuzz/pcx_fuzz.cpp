@@ -2,5 +2,6 @@
 #include "fuzz_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    return fuzzfile::fuzzReaderAndWriter(data, size, ".pcx", &Image::loadPCX, &Image::savePCX);
+    return fuzzfile::fuzzReaderAndWriter(data, size, ".pcx", &Image::loadPCXFromMemory, &Image::loadPCX,
+                                         &Image::savePCX);
 }

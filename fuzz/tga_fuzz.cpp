@@ -3,5 +3,6 @@
 #include "fuzz_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    return fuzzfile::fuzzReaderAndWriter(data, size, ".tga", &Image::loadTGA, &Image::saveTGA);
+    return fuzzfile::fuzzReaderAndWriter(data, size, ".tga", &Image::loadTGAFromMemory, &Image::loadTGA,
+                                         &Image::saveTGA);
 }

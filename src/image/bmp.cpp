@@ -25,8 +25,19 @@ const size_t kHeaderSize = 54;
 bool Image::loadBMP(const char *filename, bool useRGBA, bool allocMipMaps) {
     clear();
     InputFile in;
+    return in.open(filename) && readBMP(in, useRGBA, allocMipMaps);
+}
+
+bool Image::loadBMPFromMemory(const unsigned char *data, size_t size, bool useRGBA, bool allocMipMaps) {
+    clear();
+    InputFile in;
+    in.openMemory(data, size);
+    return readBMP(in, useRGBA, allocMipMaps);
+}
+
+bool Image::readBMP(InputFile &in, bool useRGBA, bool allocMipMaps) {
     uint8_t h[kHeaderSize];
-    if (!in.open(filename) || !in.read(0, kHeaderSize, h)) return false;
+    if (!in.read(0, kHeaderSize, h)) return false;
     if (h[0] != 'B' || h[1] != 'M') return false;
 
     uint32_t dataOffset = get32(h + 10);

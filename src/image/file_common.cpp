@@ -335,15 +335,26 @@ bool InputFile::open(const char *filename) {
     return true;
 }
 
+void InputFile::openMemory(const uint8_t *data, size_t size) {
+    close();
+    memory = data;
+    bytes = data != nullptr ? size : 0;
+}
+
 void InputFile::close() {
     if (file != nullptr) std::fclose(file);
     file = nullptr;
+    memory = nullptr;
     bytes = 0;
 }
 
 bool InputFile::read(uint64_t offset, size_t n, void *into) {
-    if (file == nullptr || offset > bytes || n > bytes - offset) return false;
+    if ((file == nullptr && memory == nullptr) || offset > bytes || n > bytes - offset) return false;
     if (n == 0) return true;
+    if (memory != nullptr) {
+        std::memcpy(into, memory + offset, n);
+        return true;
+    }
     return files::readAt(file, offset, into, n);
 }
 

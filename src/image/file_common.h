@@ -23,8 +23,9 @@ namespace imagefile {
 // gigabytes.
 const uint64_t kMaxFilePixels = uint64_t(1) << 28;
 
-// A file opened for reading, with its size known: reads whole blocks at
-// given offsets, straight into the caller's memory.
+// What a reader reads from: a file opened for reading, or bytes in memory
+// (which the caller keeps while it is read), with its size known; reads
+// whole blocks at given offsets, straight into the caller's memory.
 class InputFile {
 public:
     InputFile() = default;
@@ -33,6 +34,8 @@ public:
     InputFile &operator=(const InputFile &) = delete;
 
     bool open(const char *filename);
+    // The `size` bytes at `data` instead of a file.
+    void openMemory(const uint8_t *data, size_t size);
     void close();
     uint64_t size() const { return bytes; }
     // Reads exactly `n` bytes at `offset`; false when the file ends first.
@@ -41,6 +44,7 @@ public:
 
 private:
     std::FILE *file = nullptr;
+    const uint8_t *memory = nullptr;
     uint64_t bytes = 0;
 };
 

@@ -92,6 +92,10 @@ bool computeMipMappedSize(int width, int height, int depth, int firstLevel, int 
                           uint64_t &bytes);
 
 // A two-dimensional image.
+namespace imagefile {
+class InputFile;
+}
+
 class Image {
 public:
     Image() = default;
@@ -145,10 +149,13 @@ public:
     bool saveDDS(const char *filename, bool useRGBA) const;
 
     bool loadTGA(const char *filename, bool useRGBA, bool allocMipMaps);
+    bool loadTGAFromMemory(const unsigned char *data, size_t size, bool useRGBA, bool allocMipMaps);
     bool saveTGA(const char *filename, bool useRGBA) const;
     bool loadBMP(const char *filename, bool useRGBA, bool allocMipMaps);
+    bool loadBMPFromMemory(const unsigned char *data, size_t size, bool useRGBA, bool allocMipMaps);
     bool saveBMP(const char *filename, bool useRGBA) const;
     bool loadPCX(const char *filename, bool useRGBA, bool allocMipMaps);
+    bool loadPCXFromMemory(const unsigned char *data, size_t size, bool useRGBA, bool allocMipMaps);
     bool savePCX(const char *filename, bool useRGBA) const;
     bool loadPNG(const char *filename, bool useRGBA, bool allocMipMaps);
     bool savePNG(const char *filename, bool useRGBA) const;
@@ -161,6 +168,10 @@ public:
     bool saveImage(const char *filename, bool useRGBA, int quality) const;
 
 private:
+    // The TGA, BMP and PCX readers, from a file or from memory.
+    bool readTGA(imagefile::InputFile &in, bool useRGBA, bool allocMipMaps);
+    bool readBMP(imagefile::InputFile &in, bool useRGBA, bool allocMipMaps);
+    bool readPCX(imagefile::InputFile &in, bool useRGBA, bool allocMipMaps);
     // Sets the dimensions and format, then allocates level 0 (or the whole
     // chain when allocMipMaps is true). Level 0 is left unset for the
     // caller to fill in full; the other levels are zero-filled. On failure

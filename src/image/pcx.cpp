@@ -350,8 +350,19 @@ size_t encodeRow(const uint8_t *row, size_t n, size_t step, uint8_t *out) {
 bool Image::loadPCX(const char *filename, bool useRGBA, bool allocMipMaps) {
     clear();
     InputFile in;
+    return in.open(filename) && readPCX(in, useRGBA, allocMipMaps);
+}
+
+bool Image::loadPCXFromMemory(const unsigned char *data, size_t size, bool useRGBA, bool allocMipMaps) {
+    clear();
+    InputFile in;
+    in.openMemory(data, size);
+    return readPCX(in, useRGBA, allocMipMaps);
+}
+
+bool Image::readPCX(InputFile &in, bool useRGBA, bool allocMipMaps) {
     uint8_t h[kHeaderSize];
-    if (!in.open(filename) || !in.read(0, kHeaderSize, h)) return false;
+    if (!in.read(0, kHeaderSize, h)) return false;
     unsigned bitsPerPlane = h[3];
     unsigned xMin = get16(h + 4), yMin = get16(h + 6), xMax = get16(h + 8), yMax = get16(h + 10);
     unsigned planes = h[65];

@@ -75,8 +75,19 @@ bool readColourMap(const uint8_t *map, unsigned length, unsigned bits, uint8_t p
 bool Image::loadTGA(const char *filename, bool useRGBA, bool allocMipMaps) {
     clear();
     InputFile in;
+    return in.open(filename) && readTGA(in, useRGBA, allocMipMaps);
+}
+
+bool Image::loadTGAFromMemory(const unsigned char *data, size_t size, bool useRGBA, bool allocMipMaps) {
+    clear();
+    InputFile in;
+    in.openMemory(data, size);
+    return readTGA(in, useRGBA, allocMipMaps);
+}
+
+bool Image::readTGA(InputFile &in, bool useRGBA, bool allocMipMaps) {
     uint8_t h[kHeaderSize];
-    if (!in.open(filename) || !in.read(0, kHeaderSize, h)) return false;
+    if (!in.read(0, kHeaderSize, h)) return false;
     unsigned idLength = h[0];
     unsigned imageType = h[2];
     unsigned mapLength = get16(h + 5);

@@ -1,0 +1,80 @@
+// The TGA, BMP and PCX readers from memory give exactly what they give from
+// the same bytes in a file: every corpus input (the broken ones refused
+// alike) in both byte orders and mipmap modes, and a picture large enough
+// for the threaded paths.
+#include "file_test_support.h"
+
+#include <filesystem>
+
+using namespace filetest;
+
+namespace {
+
+using FromFile = bool (Image::*)(const char *, bool, bool);
+using FromMemory = bool (Image::*)(const unsigned char *, size_t, bool, bool);
+
+struct Reader {
+    const char *format;
+    FromFile file;
+    FromMemory memory;
+};
+
+void expectSame(const Reader &r, const std::string &path, const Bytes &bytes, const std::string &what) {
+    for (int mode = 0; mode < 4; mode++) {
+        const bool useRGBA = mode & 1, allocMipMaps = mode & 2;
+        Image a, b;
+        const bool fromFile = (a.*r.file)(path.c_str(), useRGBA, allocMipMaps);
+        const bool fromMemory = (b.*r.memory)(bytes.data(), bytes.size(), useRGBA, allocMipMaps);
+        ASSERT_EQ(fromFile, fromMemory) << what << " mode " << mode;
+        if (!fromFile) continue;
+        ASSERT_EQ(a.getWidth(), b.getWidth()) << what;
+        ASSERT_EQ(a.getHeight(), b.getHeight()) << what;
+        ASSERT_EQ(a.getFormat(), b.getFormat()) << what;
+        ASSERT_EQ(a.getMipMapCount(), b.getMipMapCount()) << what;
+        const size_t size = a.getMipMappedSize(0, a.getMipMapCount());
+        ASSERT_EQ(std::memcmp(a.getPixels(), b.getPixels(), size), 0) << what << " mode " << mode;
+    }
+}
+
+const Reader kReaders[] = {
+    {"tga", &Image::loadTGA, &Image::loadTGAFromMemory},
+    {"bmp", &Image::loadBMP, &Image::loadBMPFromMemory},
+    {"pcx", &Image::loadPCX, &Image::loadPCXFromMemory},
+};
+
+TEST(MemorySource, EveryCorpusInputReadsAsFromItsFile) {
+    for (const Reader &r : kReaders) {
+        const std::filesystem::path folder = std::filesystem::path(TARVO_SOURCE_DIR) / "fuzz/corpus" / r.format;
+        int inputs = 0;
+        for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+            const std::string path = entry.path().string();
+            expectSame(r, path, readFile(path), path);
+            inputs++;
+        }
+        EXPECT_GT(inputs, 10) << folder;
+    }
+}
+
+TEST(MemorySource, ALargePictureReadsAsFromItsFileOnEveryPath) {
+    const int width = 1531, height = 1203;
+    const Bytes pixels = pattern(width, height, 3, 5);
+    ScratchDir scratch;
+    Image image;
+    makeImage(image, width, height, FORMAT_RGB8, pixels);
+    for (const Reader &r : kReaders) {
+        const std::string file = scratch.path(std::string("big.") + r.format);
+        ASSERT_TRUE(image.saveImage(file.c_str(), true, 90));
+        expectSame(r, file, readFile(file), file);
+    }
+    // Cut short, the memory reader refuses as the file reader does.
+    for (const Reader &r : kReaders) {
+        const std::string file = scratch.path(std::string("big.") + r.format);
+        Bytes bytes = readFile(file);
+        bytes.resize(bytes.size() / 2);
+        const std::string cut = scratch.path(std::string("cut.") + r.format);
+        writeFile(cut, bytes);
+        expectSame(r, cut, bytes, cut);
+    }
+}
+
+}  // namespace
