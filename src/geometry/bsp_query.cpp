@@ -621,9 +621,7 @@ BspQuery::Box::Judged &BspQuery::Box::judged(int node) {
 
 BspEndMask BspQuery::mayHit(Box &box, const Ends &ends, int index, const BspEndMask &wanted) const {
     const NodeCull &cull = culls[size_t(index)];
-    // Regions past the ends' stored pyramids are not judged: making their
-    // pyramids again costs more than the few crossing tests of such a node.
-    if (!box.cull || cull.region < 0 || size_t(cull.region + cull.regionCount) > ends.storedRegions) return wanted;
+    if (!box.cull || cull.region < 0) return wanted;
     Box::Judged &judged = box.judged(index);
     const BspEndMask unknown = wanted & ~judged.known;
     if (unknown.any()) {
@@ -638,8 +636,13 @@ BspEndMask BspQuery::mayHit(Box &box, const Ends &ends, int index, const BspEndM
             }
             return true;
         };
+        // Pyramids past the stored ones are made again: once per box, node
+        // and end, which a soup of small triangles repays many times over
+        // in crossing tests saved for the block's 64 voxels.
         const auto insideRegion = [&](int part, size_t i) {
-            return inside(ends.pyramids[size_t(cull.region + part) * ends.points.size() + i], ends.points[i]);
+            const size_t r = size_t(cull.region + part);
+            if (r < ends.storedRegions) return inside(ends.pyramids[r * ends.points.size() + i], ends.points[i]);
+            return inside(ends.makePyramid(*this, index, int(r), i), ends.points[i]);
         };
         // The rectangle of the whole (when there is one) first: if it
         // misses, no group can hit; then the groups, then the thin ones.

@@ -28,9 +28,9 @@
 constexpr int BSP_FAN_MAX_ENDS = 128;
 // The fan ends keep the culling pyramids of the tree's regions up to this
 // many bytes (the shipped room needs some 43 MB for its 100 ends), in the
-// order of the nodes (the root's first); the nodes of further regions are
-// not culled, so a tree of any size costs the ends a bounded amount beside
-// 32 bytes per node, and the answers stay the same.
+// order of the nodes (the root's first); those of further regions are made
+// again whenever a box asks for them, so a tree of any size costs the ends
+// a bounded amount beside 32 bytes per node.
 constexpr size_t BSP_FAN_PYRAMID_BYTES = size_t(64) << 20;
 
 // A set of fan ends, one bit each.
@@ -143,9 +143,9 @@ public:
         // The pyramid of region r (of node `node`) for end i.
         Pyramid makePyramid(const BspQuery &query, int node, int r, size_t i) const;
         // Region by region, end by end, for the first `storedRegions`
-        // regions, so that the ends' memory stays bounded however many
-        // regions the tree has (see BSP_FAN_PYRAMID_BYTES); boxes do not
-        // judge the nodes of the others.
+        // regions; the pyramids of the others are made when a box asks for
+        // them, so that the ends' memory stays bounded however many regions
+        // the tree has (see BSP_FAN_PYRAMID_BYTES).
         std::vector<Pyramid> pyramids;
         size_t storedRegions = 0;
         double reach = -1;              // starts beyond this are never culled

@@ -343,7 +343,7 @@ TEST(BspQuery, LayoutMemoryFollowsTheTrianglesNotTheTree) {
     EXPECT_LT(bytes, BSP_FAN_PYRAMID_BYTES + 1024 * nodes) << bytes << " bytes for " << nodes << " nodes";
     EXPECT_LT(built->query->memoryBytes(), 1024 * nodes);
     // And the answers are still the tree's, also where the pyramids run out
-    // (here after a quarter of a megabyte: the nodes past it are not culled).
+    // (here after a quarter of a megabyte: the others are made per box).
     const BspQuery::Ends shortFan(*built->query, ends, 100, size_t(1) << 18);
     EXPECT_LT(shortFan.memoryBytes(), (size_t(1) << 18) + 32 * 2 * nodes + 2048);
     const std::vector<Segment> segments = segmentsFor(soup, vec3(-1000, -500, -1000), vec3(1000, 500, 1000), 2000);
