@@ -76,9 +76,8 @@ void DemoApp::drawParticles() {
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
-    // The smoke rises at z = 768 and the fire at z = -512: the farther one
-    // goes first.
-    if (position.z > 0) {
+    // Both are blended without writing depth: the farther one goes first.
+    if (fireIsFarther(position, fire->emitterPos, smoke->emitterPos)) {
         drawFire(fire->getVertexArray(right, up));
         drawSmoke(smoke->getVertexArray(right, up));
     } else {
