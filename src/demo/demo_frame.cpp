@@ -2,6 +2,8 @@
 // this order, each draw through select-then-apply.
 #include "gl/gl_extensions.h"
 
+#include <cstring>
+
 #include "demo/demo_app.h"
 #include "scene/particle_system.h"
 #include "scene/scene.h"
@@ -36,6 +38,7 @@ bool DemoApp::drawFrame() {
         renderer->setShaderConstant3f("scale", LIGHT_VOLUME_SCALE);
         room->getBatch(i)->draw();
     }
+    passEnded("room");
 
     renderer->setShader(ufoShader);
     renderer->setTexture("Base", ufoTexture);
@@ -50,6 +53,7 @@ bool DemoApp::drawFrame() {
     renderer->setShaderConstant3f("camPos", position);
     renderer->setShaderConstant3f("scale", LIGHT_VOLUME_SCALE);
     ufo->draw();
+    passEnded("saucer");
 
     drawParticles();
 
@@ -60,6 +64,7 @@ bool DemoApp::drawFrame() {
             renderer->setDepthFunc(DEPTH_NONE);
             drawCorona(lightPos, 480, vec3(0.8f, 0.6f, 0) * (0.6f * coronaFade));
         }
+        passEnded("corona");
     }
     return true;
 }
@@ -79,10 +84,14 @@ void DemoApp::drawParticles() {
     // Both are blended without writing depth: the farther one goes first.
     if (fireIsFarther(position, fire->emitterPos, smoke->emitterPos)) {
         drawFire(fire->getVertexArray(right, up));
+        passEnded("fire");
         drawSmoke(smoke->getVertexArray(right, up));
+        passEnded("smoke");
     } else {
         drawSmoke(smoke->getVertexArray(right, up));
+        passEnded("smoke");
         drawFire(fire->getVertexArray(right, up));
+        passEnded("fire");
     }
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -99,13 +108,28 @@ void particlePointers(const float *vertices) {
 
 }  // namespace
 
+// The particle texture is empty outside the circle inscribed in each quad,
+// so the quads' corners are cut off: the same picture with fewer pixels
+// blended (a sixth fewer, which matters where the smoke fills the window).
+void DemoApp::drawOctagons(const float *quads, unsigned int count) {
+    const size_t floats = size_t(count) * OCTAGON_VERTICES * PARTICLE_VERTEX_FLOATS;
+    if (octagonVertices.size() < floats) octagonVertices.resize(floats);
+    const size_t indices = size_t(count) * OCTAGON_INDICES;
+    if (octagonIndexArray.size() < indices) {
+        octagonIndexArray.resize(indices);
+        octagonIndices(count, octagonIndexArray.data());
+    }
+    quadsToOctagons(quads, count, octagonVertices.data());
+    particlePointers(octagonVertices.data());
+    glDrawElements(GL_TRIANGLES, GLsizei(indices), GL_UNSIGNED_INT, octagonIndexArray.data());
+}
+
 void DemoApp::drawFire(const float *vertices) {
     renderer->setTexture(particleTexture);
     renderer->setBlending(ONE, ONE, BM_ADD);
     renderer->setMask(MASK_COLOR);
     renderer->apply();
-    particlePointers(vertices);
-    glDrawArrays(GL_QUADS, 0, GLsizei(4 * fire->getParticleCount()));
+    drawOctagons(vertices, fire->getParticleCount());
 }
 
 void DemoApp::drawSmoke(const float *vertices) {
@@ -116,8 +140,22 @@ void DemoApp::drawSmoke(const float *vertices) {
     renderer->setShader(smokeShader);
     renderer->apply();
     renderer->setShaderConstant3f("scale", LIGHT_VOLUME_SCALE);
-    particlePointers(vertices);
-    glDrawArrays(GL_QUADS, 0, GLsizei(4 * smoke->getParticleCount()));
+    // Sprites near the camera fade out (their alpha scaled), and those that
+    // are gone are left out.
+    const unsigned int count = smoke->getParticleCount();
+    const size_t quadFloats = size_t(4) * PARTICLE_VERTEX_FLOATS;
+    if (nearQuads.size() < count * quadFloats) nearQuads.resize(count * quadFloats);
+    unsigned int kept = 0;
+    for (unsigned int i = 0; i < count; i++) {
+        const Particle &p = smoke->getParticle(i);
+        const float fade = nearFade(p.depth, p.size);
+        if (fade <= 0) continue;
+        float *out = nearQuads.data() + kept * quadFloats;
+        std::memcpy(out, vertices + i * quadFloats, quadFloats * sizeof(float));
+        for (int c = 0; c < 4; c++) out[c * PARTICLE_VERTEX_FLOATS + 8] *= fade;
+        kept++;
+    }
+    drawOctagons(nearQuads.data(), kept);
 }
 
 void DemoApp::drawCorona(const vec3 &centre, float size, const vec3 &colour) {
