@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <unistd.h>
 
 #include "demo/demo_app.h"
@@ -37,6 +38,13 @@ bool DemoApp::loadLightVolume() {
 
     Image3D *map = new Image3D();
     if (!loadLightVolumeCache(cacheFile, stamp, *map)) {
+        std::string why;
+        if (!lightVolumeFits(bsp, why)) {
+            std::fprintf(stderr, "The light volume map cannot be computed: %s\n", why.c_str());
+            addToLog("The light volume map cannot be computed: the room is too large");
+            delete map;
+            return false;
+        }
         platform->messageBox("Precomputing the light volume map.\nThis will take some time.\n", "Precomputing",
                              false);
         progressLine = ProgressLine();
