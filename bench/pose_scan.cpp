@@ -24,8 +24,9 @@
 // their positions and angles; every pose's time goes to pose_scan.csv
 // (flight.csv for the flight). The passes mode finishes the GL work after
 // every pass (room, saucer, fire, smoke, corona, text) and gives each
-// pass's mean and maximum over the flight; finishing adds a little to
-// every pass, so the sum is above the plain frame.
+// pass's mean and maximum over the flight, with the corona switched on;
+// finishing adds a little to every pass, so the sum is above the plain
+// frame.
 #include "gl/gl_extensions.h"
 
 #include <unistd.h>
@@ -100,7 +101,11 @@ public:
     PassClock *passClock = nullptr;
 
     void controls() override {
-        if (poses.empty() && makePoses != nullptr) poses = makePoses(*this);
+        if (poses.empty() && makePoses != nullptr) {
+            poses = makePoses(*this);
+            // The corona is off by default; the passes count it too.
+            if (passClock != nullptr) drawCoronas = true;
+        }
         if (poses.empty()) return;
         const Pose &p = poses[std::min<size_t>(frame, poses.size() - 1)];
         position = p.position;

@@ -101,7 +101,6 @@ private:
     // kept (a steady scene allocates nothing a frame).
     std::vector<float> octagonVertices;
     std::vector<unsigned int> octagonIndexArray;
-    std::vector<float> nearQuads;  // the smoke's quads with the near fade
     // The octagons of `count` quads from getVertexArray, drawn as triangles
     // with the three client arrays enabled.
     void drawOctagons(const float *quads, unsigned int count);

@@ -2,8 +2,6 @@
 // this order, each draw through select-then-apply.
 #include "gl/gl_extensions.h"
 
-#include <cstring>
-
 #include "demo/demo_app.h"
 #include "scene/particle_system.h"
 #include "scene/scene.h"
@@ -140,22 +138,7 @@ void DemoApp::drawSmoke(const float *vertices) {
     renderer->setShader(smokeShader);
     renderer->apply();
     renderer->setShaderConstant3f("scale", LIGHT_VOLUME_SCALE);
-    // Sprites near the camera fade out (their alpha scaled), and those that
-    // are gone are left out.
-    const unsigned int count = smoke->getParticleCount();
-    const size_t quadFloats = size_t(4) * PARTICLE_VERTEX_FLOATS;
-    if (nearQuads.size() < count * quadFloats) nearQuads.resize(count * quadFloats);
-    unsigned int kept = 0;
-    for (unsigned int i = 0; i < count; i++) {
-        const Particle &p = smoke->getParticle(i);
-        const float fade = nearFade(p.depth, p.size);
-        if (fade <= 0) continue;
-        float *out = nearQuads.data() + kept * quadFloats;
-        std::memcpy(out, vertices + i * quadFloats, quadFloats * sizeof(float));
-        for (int c = 0; c < 4; c++) out[c * PARTICLE_VERTEX_FLOATS + 8] *= fade;
-        kept++;
-    }
-    drawOctagons(nearQuads.data(), kept);
+    drawOctagons(vertices, smoke->getParticleCount());
 }
 
 void DemoApp::drawCorona(const vec3 &centre, float size, const vec3 &colour) {

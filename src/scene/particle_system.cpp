@@ -177,10 +177,3 @@ void octagonIndices(unsigned int count, unsigned int *out) {
         }
     }
 }
-
-float nearFade(float depth, float size) {
-    const float x = (depth - NEAR_FADE_START * size) / ((NEAR_FADE_END - NEAR_FADE_START) * size);
-    if (!(x > 0)) return 0;
-    if (x >= 1) return 1;
-    return x * x * (3 - 2 * x);
-}

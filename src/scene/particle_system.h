@@ -40,15 +40,6 @@ void quadsToOctagons(const float *quads, unsigned int count, float *out);
 // The triangle indices of `count` octagons laid out one after another.
 void octagonIndices(unsigned int count, unsigned int *out);
 
-// How much of a camera-facing sprite is drawn when its centre lies `depth`
-// in front of the camera (along the view axis): nothing closer than
-// NEAR_FADE_START sizes, all of it from NEAR_FADE_END sizes on, smoothly
-// between. A sprite closer than its size fills the window, and one that
-// passes the camera would vanish at once; fading it out before avoids both
-// the blended full-window quads and the pop.
-constexpr float NEAR_FADE_START = 0.5f, NEAR_FADE_END = 1.5f;
-float nearFade(float depth, float size);
-
 // mean + spread * r * |r| with r uniform in [-1, 1] from one draw, so the
 // values gather near the mean.
 float spreadRandom(float mean, float spread);

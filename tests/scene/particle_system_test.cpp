@@ -280,22 +280,3 @@ TEST(ParticleOctagonTest, IndicesFanEachOctagonFromItsFirstVertex) {
     EXPECT_EQ(std::vector<unsigned int>(indices.begin(), indices.begin() + OCTAGON_INDICES), first);
     for (int i = 0; i < OCTAGON_INDICES; i++) EXPECT_EQ(indices[OCTAGON_INDICES + i], first[i] + 8) << i;
 }
-
-TEST(ParticleNearFadeTest, SpritesFadeOutAsTheCameraComesWithinTheirSize) {
-    const float size = 180;
-    struct Case {
-        float depth, expected;
-    };
-    const Case cases[] = {
-        {-50, 0}, {0, 0}, {NEAR_FADE_START * size, 0}, {(NEAR_FADE_START + NEAR_FADE_END) / 2 * size, 0.5f},
-        {NEAR_FADE_END * size, 1}, {5000, 1},
-    };
-    for (const Case &c : cases) EXPECT_NEAR(nearFade(c.depth, size), c.expected, 1e-5f) << c.depth;
-    float last = 0;
-    for (float d = 0; d < 2 * NEAR_FADE_END * size; d += 7) {
-        const float f = nearFade(d, size);
-        EXPECT_GE(f, last) << d;
-        last = f;
-    }
-    EXPECT_EQ(nearFade(std::numeric_limits<float>::quiet_NaN(), size), 0.0f);
-}
