@@ -95,6 +95,9 @@ public:
     // load asks the cache for the same map.
     LightSamples lightSamples;
     bool lightSamplesDrawn = false;
+    // Why init() could not open the room's model file (an errno; 0 when it
+    // opened): load() reports it rather than an empty room.
+    int roomOpenError = 0;
 
 private:
     // The particle quads as octagons and their indices, grown as needed and
@@ -104,7 +107,7 @@ private:
     // The octagons of `count` quads from getVertexArray, drawn as triangles
     // with the three client arrays enabled.
     void drawOctagons(const float *quads, unsigned int count);
-    // Reads "lightMap.dds" or computes the map (message box, then the
+    // Reads "lightMap.dds" (or the user's cached one) or computes the map (message box, then the
     // progress screen) and makes lightVolumeTexture. False on failure or
     // when the viewer closed the window meanwhile.
     bool loadLightVolume();

@@ -12,9 +12,12 @@
 
 bool checkBenchmarkRecording(const char *fileName, unsigned int &frames, std::string &problem) {
     frames = 0;
-    std::FILE *file = std::fopen(fileName, "rb");
+    // Through the file service: any name on every system, and a FIFO or a
+    // folder is refused without waiting.
+    std::FILE *file = files::openForReading(fileName);
     if (file == nullptr) {
-        problem = std::string("cannot be opened (") + std::strerror(errno) + ")";
+        problem = errno == EINVAL || errno == EISDIR ? "is not a regular file"
+                                                     : std::string("cannot be opened (") + std::strerror(errno) + ")";
         return false;
     }
     struct stat info;
