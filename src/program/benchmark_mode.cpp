@@ -36,7 +36,8 @@ bool checkBenchmark(const char *programName, const char *recording, unsigned int
     return false;
 }
 
-int runBenchmark(const char *programName, const char *recording, unsigned int frames, uint64_t startStamp) {
+int runBenchmark(const char *programName, const char *recording, unsigned int frames, uint64_t startStamp,
+                 const char *csvName) {
     if (!app->startPlayback(recording)) {
         std::fprintf(stderr, "%s: Error playing demo '%s'\n", programName, recording);
         delete app;
@@ -62,7 +63,7 @@ int runBenchmark(const char *programName, const char *recording, unsigned int fr
     std::printf("window: %dx%d, vsync %s\n", width, height, clock.vsyncOff ? "off" : "not switchable (as the driver has it)");
     std::printf("start-up: %.1f ms to the end of the first frame (%.1f ms to its start)\n", clock.startUpMs(),
                 clock.startUpToFirstStartMs());
-    const std::string csv = std::string(recording) + ".csv";
+    const std::string csv = csvName != nullptr ? std::string(csvName) : std::string(recording) + ".csv";
     if (!writeFrameTimesCsv(csv.c_str(), times)) {
         std::fprintf(stderr, "%s: cannot write '%s'\n", programName, csv.c_str());
         return 1;
