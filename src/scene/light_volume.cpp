@@ -178,7 +178,7 @@ bool computeLightVolume(const BspTree &bsp, const vec3 &lightPos, const LightSam
     // points: the query walks the tree once per voxel for all of them. Its
     // layout is made on a worker too, so that the calling thread goes on
     // reporting (as the first hundredth of the work).
-    const auto part = [&progress](float from, float to) {
+    const auto progressSpan = [&progress](float from, float to) {
         std::function<bool(float)> report;
         if (progress) report = [&progress, from, to](float f) { return progress(from + f * (to - from)); };
         return report;
@@ -189,7 +189,7 @@ bool computeLightVolume(const BspTree &bsp, const vec3 &lightPos, const LightSam
         layout = std::make_unique<BspQuery>(bsp);
         prepared = std::make_unique<BspQuery::Ends>(*layout, points, LIGHT_VOLUME_SAMPLES);
     };
-    if (!JobPool::process().run(1, 1, prepare, part(0.0f, 0.01f))) {
+    if (!JobPool::process().run(1, 1, prepare, progressSpan(0.0f, 0.01f))) {
         std::free(bytes);
         return false;
     }
@@ -224,7 +224,7 @@ bool computeLightVolume(const BspTree &bsp, const vec3 &lightPos, const LightSam
             }
         }
     };
-    if (!JobPool::process().run(size_t(kBlocksX) * kBlocksY * kBlocksZ, threads, block, part(0.01f, 1.0f))) {
+    if (!JobPool::process().run(size_t(kBlocksX) * kBlocksY * kBlocksZ, threads, block, progressSpan(0.01f, 1.0f))) {
         std::free(bytes);
         return false;
     }
