@@ -249,8 +249,8 @@ int run(const char *what, std::vector<Pose> (*makePoses)(ScanApp &), const char 
     // The pose count is known once init has run; a first guess for the
     // recorder's room, then the frame limit from the poses.
     FrameTimeRecorder clock(platform->getCounterFrequency(), platform->getCounter(), 1u << 16);
-    frameObserver = &clock;
-    fixedFrameTime = FRAME_STEP;
+    RunOptions run;
+    run.fixedFrameTime = FRAME_STEP;
     showFPS = false;
     struct Limit : FrameObserver {
         FrameTimeRecorder *inner;
@@ -265,15 +265,15 @@ int run(const char *what, std::vector<Pose> (*makePoses)(ScanApp &), const char 
         }
         void frameEnded(uint64_t stamp) override {
             inner->frameEnded(stamp);
-            if (!demo->poses.empty()) frameLimit = unsigned(demo->poses.size());
+            // The run's limit, once the poses are known.
+            if (!demo->poses.empty()) runState.options.frameLimit = unsigned(demo->poses.size());
         }
     } limit;
     limit.inner = &clock;
     limit.demo = demo;
-    frameObserver = &limit;
-    frameLimit = 1u << 30;
-    const int code = appMain();
-    frameObserver = nullptr;
+    run.frameObserver = &limit;
+    run.frameLimit = 1u << 30;
+    const int code = appMain(run);
     const std::vector<Pose> &poses = demo->poses;
     const std::vector<double> &ms = clock.frameTimesMs();
     if (code != 0 || poses.empty() || ms.size() != poses.size()) {
