@@ -94,7 +94,9 @@ public:
     // Messages: takes one pending message without waiting and dispatches it.
     virtual PollResult pollMessage(int &exitCode) = 0;
 
-    // Keyboard: whether Ctrl is held at this moment.
+    // Keyboard: whether Ctrl was held when the message being handled was
+    // made (a key pressed and released within one frame still reads as it
+    // was at its own messages, not as it is after the whole queue).
     virtual bool isCtrlDown() = 0;
 
     // Cursor.

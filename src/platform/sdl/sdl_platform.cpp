@@ -193,6 +193,9 @@ bool SdlPlatform::createWindow(const char *newTitle, int x, int y, int width, in
         window = makeWindow(windowAttributes);
     }
     if (window == nullptr) return false;
+    // Keys held before the window existed send no event of their own.
+    eventModifiers = SDL_GetModState();
+    ctrlAtMessage = (eventModifiers & KMOD_CTRL) != 0;
 
     Message created;
     created.type = MSG_CREATE;
@@ -258,11 +261,13 @@ void SdlPlatform::postClose() {
 }
 
 void SdlPlatform::postQuit(int exitCode) {
-    Pending quit{true, exitCode, Message{}};
+    Pending quit{true, exitCode, Message{}, ctrlAtMessage};
     pending.push_back(quit);
 }
 
-void SdlPlatform::queue(const Message &message) { pending.push_back(Pending{false, 0, message}); }
+void SdlPlatform::queue(const Message &message) {
+    pending.push_back(Pending{false, 0, message, (eventModifiers & KMOD_CTRL) != 0});
+}
 
 void SdlPlatform::queueOuterRectangle(bool noSize) {
     if (window == nullptr) return;
@@ -289,6 +294,7 @@ PollResult SdlPlatform::pollMessage(int &exitCode) {
     if (pending.empty()) return POLL_EMPTY;
     const Pending next = pending.front();
     pending.pop_front();
+    ctrlAtMessage = next.ctrlDown;
     if (next.quit) {
         exitCode = next.exitCode;
         return POLL_QUIT;
@@ -325,6 +331,9 @@ void SdlPlatform::translate(const SDL_Event &event) {
         break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
+        // Each key event carries the modifiers as they were when it
+        // happened; the characters and messages that follow it see those.
+        eventModifiers = event.key.keysym.mod;
         if (event.key.windowID != ours) break;
         const unsigned int vk = sdlKeyToVirtualKey(event.key.keysym.sym, event.key.keysym.scancode);
         if (vk == 0) break;
@@ -354,7 +363,7 @@ void SdlPlatform::translate(const SDL_Event &event) {
         break;
     }
     case SDL_TEXTINPUT:
-        if (event.text.windowID != ours || (SDL_GetModState() & KMOD_ALT) != 0) break;
+        if (event.text.windowID != ours || (eventModifiers & KMOD_ALT) != 0) break;
         utf8ToLatin1(event.text.text, queueCharacter);
         break;
     case SDL_MOUSEMOTION:
@@ -385,7 +394,7 @@ void SdlPlatform::translate(const SDL_Event &event) {
     }
 }
 
-bool SdlPlatform::isCtrlDown() { return (SDL_GetModState() & KMOD_CTRL) != 0; }
+bool SdlPlatform::isCtrlDown() { return ctrlAtMessage; }
 
 void SdlPlatform::showCursor(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
 
