@@ -1,61 +1,16 @@
 #include "framework/frame_benchmark.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <sys/stat.h>
+#include <cstdlib>
 
 #include "framework/demo_recording.h"
 #include "image/atomic_file.h"
 
 bool checkBenchmarkRecording(const char *fileName, unsigned int &frames, std::string &problem) {
-    frames = 0;
-    std::FILE *file = std::fopen(fileName, "rb");
-    if (file == nullptr) {
-        problem = std::string("cannot be opened (") + std::strerror(errno) + ")";
-        return false;
-    }
-    struct stat info;
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-        std::fclose(file);
-        problem = "is not a regular file";
-        return false;
-    }
-    const uint64_t size = uint64_t(info.st_size);
-    bool ok = true;
-    if (size == 0) {
-        problem = "is empty: it holds no frame";
-        ok = false;
-    } else if (size > DEMO_MAX_FILE_SIZE) {
-        problem = "is larger than a recording can be (" + std::to_string(DEMO_MAX_FILE_SIZE >> 20) + " MiB)";
-        ok = false;
-    } else if (size % DEMO_FRAME_SIZE != 0) {
-        problem = "is damaged: its " + std::to_string(size) + " bytes are not a whole number of " +
-                  std::to_string(DEMO_FRAME_SIZE) + "-byte frames (it was cut short?)";
-        ok = false;
-    }
-    const uint64_t count = size / DEMO_FRAME_SIZE;
-    unsigned char bytes[DEMO_FRAME_SIZE];
-    for (uint64_t i = 0; ok && i < count; i++) {
-        if (std::fread(bytes, DEMO_FRAME_SIZE, 1, file) != 1) {
-            problem = "cannot be read whole (frame " + std::to_string(i) + ")";
-            ok = false;
-            break;
-        }
-        const DemoFrame f = decodeDemoFrame(bytes);
-        const float values[6] = {f.x, f.y, f.z, f.wx, f.wy, f.wz};
-        for (float v : values) {
-            if (!std::isfinite(v)) {
-                problem = "is damaged: frame " + std::to_string(i) + " holds a value that is not a finite number";
-                ok = false;
-                break;
-            }
-        }
-    }
-    std::fclose(file);
-    if (ok) frames = static_cast<unsigned int>(count);
+    DemoFrame *read = nullptr;
+    const bool ok = readDemoFile(fileName, true, read, frames, problem);
+    std::free(read);
     return ok;
 }
 

@@ -28,6 +28,10 @@ std::FILE *openForReading(const char *path);
 // refused before it is truncated; null on refusal or failure.
 std::FILE *openForWriting(const char *path);
 
+// The size in bytes of the regular file behind an open stream (as
+// openForReading gives one); false (errno set) when the system cannot say.
+bool sizeOf(std::FILE *file, unsigned long long &size);
+
 // Reads exactly `size` bytes at byte `offset` of an open stream, without
 // using or moving the stream's position, so several threads may read one
 // stream at once (on Windows they take turns). False (errno set) when the

@@ -103,6 +103,13 @@ std::FILE *openForReading(const char *path) {
     return streamFor(fd, "rb");
 }
 
+bool sizeOf(std::FILE *file, unsigned long long &size) {
+    struct stat info;
+    if (file == nullptr || fstat(fileno(file), &info) != 0) return false;
+    size = static_cast<unsigned long long>(info.st_size);
+    return true;
+}
+
 bool readAt(std::FILE *file, unsigned long long offset, void *into, size_t size) {
     const int fd = fileno(file);
     char *to = static_cast<char *>(into);

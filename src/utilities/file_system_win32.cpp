@@ -133,6 +133,17 @@ std::FILE *openForReading(const char *path) {
     return streamFor(handle, _O_RDONLY, "rb");
 }
 
+bool sizeOf(std::FILE *file, unsigned long long &size) {
+    HANDLE handle = file != nullptr ? reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))) : INVALID_HANDLE_VALUE;
+    LARGE_INTEGER bytes = {};
+    if (handle == INVALID_HANDLE_VALUE || !GetFileSizeEx(handle, &bytes)) {
+        errno = handle == INVALID_HANDLE_VALUE ? EBADF : errnoFromSystem();
+        return false;
+    }
+    size = static_cast<unsigned long long>(bytes.QuadPart);
+    return true;
+}
+
 bool readAt(std::FILE *file, unsigned long long offset, void *into, size_t size) {
     HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
     if (handle == INVALID_HANDLE_VALUE) {

@@ -58,7 +58,7 @@ TEST_F(BenchmarkRecordingTest, WholeFiniteFramesAreAcceptedEverythingElseIsNamed
         {"one frame", framesOf({good}), true, 1, ""},
         {"three frames", framesOf({good, good, good}), true, 3, ""},
         {"empty", "", false, 0, "holds no frame"},
-        {"shorter than a frame", std::string(23, 'x'), false, 0, "not a whole number"},
+        {"shorter than a frame", std::string(23, 'x'), false, 0, "holds no whole frame"},
         {"a frame cut short", framesOf({good, good}) + "xy", false, 0, "not a whole number"},
         {"NaN angle", framesOf({good, {1, 2, 3, notANumber, 0, 0}}), false, 0, "frame 1"},
         {"infinite position", framesOf({{infinity, 0, 0, 0, 0, 0}, good}), false, 0, "frame 0"},
