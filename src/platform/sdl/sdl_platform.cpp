@@ -39,6 +39,22 @@ int glAttribute(SDL_GLattr attribute) {
     return SDL_GL_GetAttribute(attribute, &value) == 0 ? value : 0;
 }
 
+// The bit depths of the current context's default framebuffer, as a
+// compatibility context states them. SDL's own query asks the default
+// framebuffer's attachments, which raises GL_INVALID_OPERATION for a
+// buffer the framebuffer does not have (no stencil, for one).
+int framebufferBits(unsigned int name) {
+    typedef void (*GetIntegerv)(unsigned int, int *);
+    GetIntegerv get = reinterpret_cast<GetIntegerv>(SDL_GL_GetProcAddress("glGetIntegerv"));
+    int value = 0;
+    if (get != nullptr) get(name, &value);
+    return value;
+}
+
+// The GL enumerants of those depths (the legacy GL_*_BITS queries).
+const unsigned int kRedBits = 0x0D52, kGreenBits = 0x0D53, kBlueBits = 0x0D54, kAlphaBits = 0x0D55,
+                   kDepthBits = 0x0D56, kStencilBits = 0x0D57;
+
 // Latin-1 bytes to UTF-8, for the clipboard.
 std::string latin1ToUtf8(const char *text) {
     std::string out;
@@ -505,12 +521,12 @@ bool SdlPlatform::createGLContext(const GLAttributes &wanted, GLAttributes &gran
     }
     SDL_GL_MakeCurrent(window, context);
 
-    granted.redBits = glAttribute(SDL_GL_RED_SIZE);
-    granted.greenBits = glAttribute(SDL_GL_GREEN_SIZE);
-    granted.blueBits = glAttribute(SDL_GL_BLUE_SIZE);
-    granted.alphaBits = glAttribute(SDL_GL_ALPHA_SIZE);
-    granted.depthBits = glAttribute(SDL_GL_DEPTH_SIZE);
-    granted.stencilBits = glAttribute(SDL_GL_STENCIL_SIZE);
+    granted.redBits = framebufferBits(kRedBits);
+    granted.greenBits = framebufferBits(kGreenBits);
+    granted.blueBits = framebufferBits(kBlueBits);
+    granted.alphaBits = framebufferBits(kAlphaBits);
+    granted.depthBits = framebufferBits(kDepthBits);
+    granted.stencilBits = framebufferBits(kStencilBits);
     granted.sampleBuffers = glAttribute(SDL_GL_MULTISAMPLEBUFFERS);
     granted.samples = glAttribute(SDL_GL_MULTISAMPLESAMPLES);
     granted.doubleBuffer = glAttribute(SDL_GL_DOUBLEBUFFER) != 0;
