@@ -25,12 +25,12 @@ const char *const ufoFile = "../Models/UFO2.kgeo";
 const char *const pathFile = "ufoPath.pth";
 
 // A shader from its file. The compiler's lines do not say which file they
-// are about; a last line does, when the file was there but did not build.
+// are about; a last line does, when the file was read but did not build
+// (a file that could not be used says so itself).
 bool loadShader(Renderer &renderer, ShaderID &shader, const char *fileName) {
     shader = renderer.addShader(fileName, nullptr);
     if (shader != SHADER_NONE) return true;
-    if (std::FILE *file = files::openForReading(fileName)) {
-        std::fclose(file);
+    if (renderer.getLastShaderFailure() == Renderer::SHADER_BUILD_FAILED) {
         const std::string line = std::string(fileName) + " did not compile or link";
         addToLog(line.c_str());
     }

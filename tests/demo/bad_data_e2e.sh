@@ -115,4 +115,24 @@ grep -q "Precomputing" "$out/torn.log" || fail "a torn cache was not computed ag
 cmp -s "$tree/Demo/lightMap.dds" "$out/good/Demo/lightMap.dds" || fail "the map computed again differs"
 echo "ok      torn lightMap.dds: computed again, the same bytes"
 rm -rf "$tree"
+# A shader file that is no shader file says what is wrong with the file,
+# not that it did not compile.
+for kind in nomarkers oversized; do
+  tree="$out/$kind"
+  cp -r "$out/good" "$tree"
+  if [ "$kind" = nomarkers ]; then
+    printf 'void main() { gl_FragColor = vec4(1.0); }\n' >"$tree/Demo/lighting.shd"
+    text='No "\[Vertex shader\]" or "\[Fragment shader\]" section in "lighting.shd"'
+  else
+    truncate -s 17M "$tree/Demo/lighting.shd"
+    text='lighting.shd": it is larger than a shader file can be (16 MiB)'
+  fi
+  status=0
+  run "$tree" "$out/$kind.log" || status=$?
+  [ "$status" -eq 1 ] || fail "a $kind shader ends with $status: $(cat "$out/$kind.log")"
+  grep -q "$text" "$out/$kind.log" || fail "a $kind shader is not named as such: $(cat "$out/$kind.log")"
+  if grep -q "did not compile or link" "$out/$kind.log"; then fail "a $kind shader is said not to compile"; fi
+  echo "ok      $kind lighting.shd: $(grep -m1 "lighting.shd" "$out/$kind.log")"
+  rm -rf "$tree"
+done
 echo "bad_data: ok"
