@@ -52,10 +52,10 @@
 #include <string>
 #include <vector>
 
-#include "demo/benchmark_mode.h"
+#include "program/benchmark_mode.h"
 #include "demo/demo_app.h"
-#include "demo/particle_system.h"
-#include "demo/scene.h"
+#include "scene/particle_system.h"
+#include "scene/scene.h"
 #include "framework/app_main.h"
 #include "framework/app_state.h"
 #include "framework/demo_recording.h"

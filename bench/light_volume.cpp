@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "../tests/support/room_mesh.h"
-#include "demo/light_volume.h"
-#include "demo/parallel_tasks.h"
+#include "scene/light_volume.h"
+#include "utilities/parallel_tasks.h"
 #include "geometry/batch_triangles.h"
 #include "geometry/bsp_query.h"
 #include "geometry/bsp_tree.h"

@@ -13,7 +13,7 @@
 
 #include <unistd.h>
 
-#include "demo/path.h"
+#include "scene/path.h"
 #include "utilities/str.h"
 
 namespace {

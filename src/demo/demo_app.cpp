@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "demo/particle_system.h"
-#include "demo/scene.h"
+#include "scene/particle_system.h"
+#include "scene/scene.h"
 #include "framework/menu.h"
 #include "geometry_gl/opengl_model.h"
 #include "renderer/renderer.h"
@@ -47,6 +47,15 @@ void reportProblem(const char *text) {
 }  // namespace
 
 float coronaFade = 1.0f;
+
+bool checkGLSLSupport() {
+    if (GL_ARB_shader_objects && GL_ARB_vertex_shader && GL_ARB_fragment_shader && GL_ARB_shading_language_100) {
+        return true;
+    }
+    addToLog("No GLSL support (GL_ARB_shader_objects, GL_ARB_vertex_shader, GL_ARB_fragment_shader, "
+             "GL_ARB_shading_language_100)\n");
+    return false;
+}
 
 DemoApp::DemoApp() : lightPos(0, 0, 0) {}
 

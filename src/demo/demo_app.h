@@ -11,8 +11,8 @@
 // to one window's context and are made again by every load().
 #pragma once
 
-#include "demo/light_volume.h"
-#include "demo/path.h"
+#include "scene/light_volume.h"
+#include "scene/path.h"
 #include "geometry/bsp_tree.h"
 #include "opengl/opengl_app.h"
 
@@ -22,6 +22,10 @@ class String;
 
 // The corona's visibility, kept across frames: 1 at start.
 extern float coronaFade;
+
+// Whether the four GLSL extensions are there; otherwise the one log line
+// that names them goes to the ErrorLog and the answer is false.
+bool checkGLSLSupport();
 
 class DemoApp : public OpenGLApp {
 public:

@@ -3,8 +3,8 @@
 #include "gl/gl_extensions.h"
 
 #include "demo/demo_app.h"
-#include "demo/particle_system.h"
-#include "demo/scene.h"
+#include "scene/particle_system.h"
+#include "scene/scene.h"
 #include "geometry_gl/opengl_model.h"
 #include "renderer/renderer.h"
 

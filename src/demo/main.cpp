@@ -2,7 +2,7 @@
 // folder (build/<config>/data/Demo); try --help for the automation options.
 
 #include "demo/demo_app.h"
-#include "demo/program.h"
+#include "program/program.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "demo/demo_app.h"
-#include "demo/path.h"
-#include "demo/scene.h"
+#include "scene/path.h"
+#include "scene/scene.h"
 #include "utilities/error_log.h"
 #include "framework/menu.h"
 #include "geometry/model.h"

@@ -3,8 +3,8 @@
 // end-to-end tests and as the start-up baseline of the demo. It takes the
 // demo program's options.
 
-#include "demo/clear_app.h"
-#include "demo/program.h"
+#include "clear_app.h"
+#include "program/program.h"
 
 namespace {
 

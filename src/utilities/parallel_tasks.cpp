@@ -1,4 +1,4 @@
-#include "demo/parallel_tasks.h"
+#include "utilities/parallel_tasks.h"
 
 #include <atomic>
 #include <chrono>

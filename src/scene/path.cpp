@@ -1,4 +1,4 @@
-#include "demo/path.h"
+#include "scene/path.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,14 +1,11 @@
-#include "gl/gl_extensions.h"
-
-#include "demo/scene.h"
+#include "scene/scene.h"
 
 #include <cmath>
 
-#include "demo/path.h"
+#include "scene/path.h"
 #include "geometry/batch_triangles.h"
 #include "geometry/bsp_tree.h"
 #include "geometry/model.h"
-#include "utilities/error_log.h"
 #include "utilities/noise.h"
 
 mat4 saucerTransform(const Path &path, float time) {
@@ -28,15 +25,6 @@ float nextCoronaFade(float fade, bool hidden, float frameTime) {
     if (hidden) return fade * std::pow(0.01f, frameTime);
     fade += 5 * frameTime;
     return fade > 1 ? 1.0f : fade;
-}
-
-bool checkGLSLSupport() {
-    if (GL_ARB_shader_objects && GL_ARB_vertex_shader && GL_ARB_fragment_shader && GL_ARB_shading_language_100) {
-        return true;
-    }
-    addToLog("No GLSL support (GL_ARB_shader_objects, GL_ARB_vertex_shader, GL_ARB_fragment_shader, "
-             "GL_ARB_shading_language_100)\n");
-    return false;
 }
 
 void buildCollisionTree(const Model &model, BspTree &bsp) {

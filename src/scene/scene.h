@@ -1,6 +1,6 @@
 // The demo scene's rules that need no graphics context: the fixed places
-// and numbers of the scene, the saucer's motion, the corona's fade, the
-// GLSL check and the collision tree of the room.
+// and numbers of the scene, the saucer's motion, the corona's fade and the
+// collision tree of the room.
 #pragma once
 
 #include "utilities/vector_math.h"
@@ -16,9 +16,6 @@ const vec3 SCENE_START_POS(430, -160, 0);
 constexpr float SCENE_START_WY = 2.43f;
 // The camera is a sphere of this radius: it stops this far in front of walls.
 constexpr float CAMERA_RADIUS = 42.0f;
-// Reciprocal of the light volume map's extent, 2048 x 1024 x 2048 units
-// centred on the origin: a world position w lies at w * scale + 0.5 in it.
-const vec3 LIGHT_VOLUME_SCALE(1.0f / 2048, 1.0f / 1024, 1.0f / 2048);
 
 // The saucer's model matrix at `time`: translate(path at time) * R, with R
 // the noise wobble rotateZXY(noise1(t), 30 noise1(-0.3 t), noise1(t + 13.41)).
@@ -32,10 +29,6 @@ void upperLeft3x3(const mat4 &m, float out[9]);
 // in a second while the light is hidden, rising by 5 per second (a fifth of
 // a second to full) while it is seen, never above 1.
 float nextCoronaFade(float fade, bool hidden, float frameTime);
-
-// Whether the four GLSL extensions are there; otherwise the one log line
-// that names them goes to the ErrorLog and the answer is false.
-bool checkGLSLSupport();
 
 // Adds every triangle of the model's batches (16- or 32-bit indexed
 // triangles, position as the first three floats of each vertex) to the tree

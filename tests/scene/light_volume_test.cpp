@@ -1,6 +1,6 @@
 // The light volume map computed from a tree: known voxels, agreement with
 // the plain tree query, thread counts, progress and cancelling.
-#include "demo/light_volume.h"
+#include "scene/light_volume.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "demo/particle_system.h"
+#include "scene/particle_system.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "demo/program.h"
+#include "program/program.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,7 +8,7 @@
 #include <string>
 #include <strings.h>
 
-#include "demo/benchmark_mode.h"
+#include "program/benchmark_mode.h"
 #include "framework/app_main.h"
 #include "framework/app_state.h"
 #include "framework/base_app.h"

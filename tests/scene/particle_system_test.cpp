@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "demo/particle_system.h"
+#include "scene/particle_system.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "demo/benchmark_mode.h"
+#include "program/benchmark_mode.h"
 
 #include <cstdio>
 #include <string>

@@ -1,4 +1,4 @@
-#include "demo/light_volume.h"
+#include "scene/light_volume.h"
 
 #include <cmath>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "demo/parallel_tasks.h"
+#include "utilities/parallel_tasks.h"
 #include "geometry/bsp_query.h"
 #include "utilities/random.h"
 
@@ -119,7 +119,11 @@ void drawLightSamples(LightSamples &out, RandomSequence &sequence) {
 }
 
 vec3 lightVolumeVoxelCentre(int x, int y, int z) {
-    return vec3(float(x) - 63.5f, float(y) - 31.5f, float(z) - 63.5f) * 1024.0f / 64.0f;
+    // Half a voxel short of the middle: the centres lie symmetric about the
+    // origin. Every step here is exact in single precision.
+    constexpr float midX = (LIGHT_VOLUME_WIDTH - 1) / 2.0f, midY = (LIGHT_VOLUME_HEIGHT - 1) / 2.0f,
+                    midZ = (LIGHT_VOLUME_DEPTH - 1) / 2.0f;
+    return vec3(float(x) - midX, float(y) - midY, float(z) - midZ) * LIGHT_VOLUME_VOXEL_SIZE;
 }
 
 unsigned char lightVolumeByte(int visible) {

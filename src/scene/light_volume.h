@@ -23,9 +23,18 @@
 #include "utilities/random.h"
 #include "utilities/vector_math.h"
 
+// The grid: voxels along x, y and z, and the edge of one voxel in world
+// units. The grid is centred on the origin; everything else about its place
+// (the voxel centres, the shaders' scale) follows from these four.
 constexpr int LIGHT_VOLUME_WIDTH = 128;
 constexpr int LIGHT_VOLUME_HEIGHT = 64;
 constexpr int LIGHT_VOLUME_DEPTH = 128;
+constexpr float LIGHT_VOLUME_VOXEL_SIZE = 16.0f;
+// Reciprocal of the grid's extent (2048 x 1024 x 2048 units): a world
+// position w lies at w * scale + 0.5 in the map's texture coordinates.
+const vec3 LIGHT_VOLUME_SCALE(1.0f / (LIGHT_VOLUME_WIDTH * LIGHT_VOLUME_VOXEL_SIZE),
+                              1.0f / (LIGHT_VOLUME_HEIGHT * LIGHT_VOLUME_VOXEL_SIZE),
+                              1.0f / (LIGHT_VOLUME_DEPTH * LIGHT_VOLUME_VOXEL_SIZE));
 constexpr int LIGHT_VOLUME_SAMPLES = 100;
 // Distance the voxel centres are pushed out of the walls.
 constexpr float LIGHT_VOLUME_PUSH_RADIUS = 16.0f;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "demo/path.h"
+#include "scene/path.h"
 #include "support/scratch_dir.h"
 #include "utilities/str.h"
 #include "utilities/vector_math.h"

@@ -1,5 +1,5 @@
 // The light samples, the voxel byte, the stamp and the cache file.
-#include "demo/light_volume.h"
+#include "scene/light_volume.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "gl/gl_extensions.h"
 
-#include "demo/clear_app.h"
+#include "clear_app.h"
 
 #include <cmath>
 
