@@ -2,8 +2,10 @@
 // threads while the window shows how far it has come.
 #include "gl/gl_extensions.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <unistd.h>
 
 #include "demo/demo_app.h"
@@ -12,6 +14,7 @@
 #include "platform/platform.h"
 #include "renderer/renderer.h"
 #include "utilities/error_log.h"
+#include "utilities/file_system.h"
 
 namespace {
 
@@ -36,7 +39,9 @@ bool DemoApp::loadLightVolume() {
     const uint64_t stamp = lightVolumeStamp(bsp, lightPos, lightSamples);
 
     Image3D *map = new Image3D();
-    if (!loadLightVolumeCache(cacheFile, stamp, *map)) {
+    std::string refusal;
+    if (!loadLightVolumeCache(cacheFile, stamp, *map, &refusal)) {
+        if (!refusal.empty()) std::fprintf(stderr, "%s is not used: %s\n", cacheFile, refusal.c_str());
         platform->messageBox("Precomputing the light volume map.\nThis will take some time.\n", "Precomputing",
                              false);
         progressLine = ProgressLine();
@@ -55,8 +60,9 @@ bool DemoApp::loadLightVolume() {
         }
         std::fprintf(stderr, "The light volume map took %.1f s\n", seconds);
         if (!saveLightVolumeCache(cacheFile, stamp, *map)) {
-            std::fprintf(stderr, "%s could not be written; the map will be computed again at the next start\n",
-                         cacheFile);
+            const std::string reason = files::describeError(errno);
+            std::fprintf(stderr, "%s could not be written (%s); the map will be computed again at the next start\n",
+                         cacheFile, reason.c_str());
         }
     }
     lightVolumeTexture = renderer->addTexture(map, TEX_NOMIPMAPS | TEX_CLAMP_S | TEX_CLAMP_T | TEX_CLAMP_R);

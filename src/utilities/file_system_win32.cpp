@@ -115,6 +115,29 @@ std::string temporaryNameFor(const std::string &target) {
     return at == std::string::npos ? name : target.substr(0, at + 1) + name;
 }
 
+// Removes what killed writers left behind beside `target`: files named like
+// its temporaries and older than the age a live writer's could reach.
+void removeLeftoverTemporaries(const std::string &target) {
+    const size_t at = lastSeparator(target);
+    const std::string folder = at == std::string::npos ? std::string() : target.substr(0, at + 1);
+    const std::string base = baseNameOf(target);
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + ".~*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    FILETIME nowTime;
+    GetSystemTimeAsFileTime(&nowTime);
+    const auto ticks = [](const FILETIME &t) { return (unsigned long long)(t.dwHighDateTime) << 32 | t.dwLowDateTime; };
+    const unsigned long long now = ticks(nowTime), age = 10000000ull * LEFTOVER_TEMPORARY_AGE;
+    do {
+        const std::string name = found.cFileName;
+        if (!isTemporaryNameFor(base, name)) continue;
+        if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) continue;
+        if (now < ticks(found.ftLastWriteTime) + age) continue;
+        DeleteFileA((folder + name).c_str());
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
 }  // namespace
 
 std::FILE *openForReading(const char *path) {
@@ -307,6 +330,7 @@ bool AtomicFile::commit() {
         }
     }
     if (!ok) DeleteFileA(temporary.c_str());
+    if (ok) removeLeftoverTemporaries(target);
     temporary.clear();
     target.clear();
     if (!ok) errno = lastError;
