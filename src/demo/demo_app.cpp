@@ -75,7 +75,7 @@ bool DemoApp::init() {
 
     room = new OpenGLModel();
     room->loadFromFile(roomFile);
-    buildCollisionTree(*room, bsp);
+    roomNonFiniteTriangles = buildCollisionTree(*room, bsp);
 
     lightPos = SCENE_LIGHT_POS;
 
@@ -169,6 +169,15 @@ bool DemoApp::load() {
     if (room->getBatchCount() < 3) {
         std::string line = std::string(roomFile) + " holds " + std::to_string(room->getBatchCount()) +
                            " batch(es); the room needs 3 (floor, brick walls, stone)";
+        addToLog(line.c_str());
+        return false;
+    }
+
+    // Walls with corners that are no numbers would be holes for the camera
+    // and the light, and the map computed around them meaningless.
+    if (roomNonFiniteTriangles > 0) {
+        const std::string line = std::string(roomFile) + " holds " + std::to_string(roomNonFiniteTriangles) +
+                                 " triangle(s) with a corner that is not a finite number; the room cannot be used";
         addToLog(line.c_str());
         return false;
     }

@@ -27,10 +27,15 @@ float nextCoronaFade(float fade, bool hidden, float frameTime) {
     return fade > 1 ? 1.0f : fade;
 }
 
-void buildCollisionTree(const Model &model, BspTree &bsp) {
-    for (unsigned int b = 0; b < model.getBatchCount(); b++) {
-        const Batch &batch = *model.getBatch(b);
-        if (batch.vertices != nullptr) addBatchTriangles(bsp, batch, 0);
+unsigned int buildCollisionTree(const Model &model, BspTree &bsp) {
+    unsigned int nonFinite = 0;
+    for (unsigned int b = 0; b < model.getBatchCount(); b++) nonFinite += countNonFiniteBatchTriangles(*model.getBatch(b));
+    if (nonFinite == 0) {
+        for (unsigned int b = 0; b < model.getBatchCount(); b++) {
+            const Batch &batch = *model.getBatch(b);
+            if (batch.vertices != nullptr) addBatchTriangles(bsp, batch, 0);
+        }
     }
     bsp.build(3, 1, 2);
+    return nonFinite;
 }
