@@ -29,9 +29,19 @@ constexpr size_t kHeader = 128;
 constexpr size_t kVoxels = size_t(LIGHT_VOLUME_WIDTH) * LIGHT_VOLUME_HEIGHT * LIGHT_VOLUME_DEPTH;
 constexpr size_t kReservedFirst = 32, kReservedEnd = 76;  // the reserved words' bytes
 
+// The input repeated over the whole grid (zeros for no input), copied in
+// doubling blocks: a byte loop over a megabyte would cost most of the
+// fuzzer's time.
 std::vector<unsigned char> voxelsFrom(const uint8_t *data, size_t size) {
-    std::vector<unsigned char> voxels(kVoxels);
-    for (size_t i = 0; i < kVoxels; i++) voxels[i] = size > 0 ? static_cast<unsigned char>(data[i % size] + i / size) : 0;
+    std::vector<unsigned char> voxels(kVoxels, 0);
+    if (size == 0) return voxels;
+    size_t filled = size < kVoxels ? size : kVoxels;
+    std::memcpy(voxels.data(), data, filled);
+    while (filled < kVoxels) {
+        const size_t copy = filled < kVoxels - filled ? filled : kVoxels - filled;
+        std::memcpy(voxels.data() + filled, voxels.data(), copy);
+        filled += copy;
+    }
     return voxels;
 }
 

@@ -88,10 +88,19 @@ void cacheWords(uint64_t stamp, uint64_t checksum, uint32_t (&words)[DDS_RESERVE
     words[4] = uint32_t(checksum >> 32);
 }
 
+// FNV-1a's step over eight bytes at a time (read little-endian, so the sum
+// is the same on every system), with a shift that folds the high bits back
+// in: any change of the voxels changes it but by a chance of 2^-64.
+static_assert(kVoxels % 8 == 0, "the checksum reads whole words");
 uint64_t voxelChecksum(const unsigned char *voxels) {
-    StampHash hash;
-    hash.add(voxels, kVoxels);
-    return hash.get();
+    uint64_t value = 0xcbf29ce484222325ull;
+    for (size_t i = 0; i < kVoxels; i += 8) {
+        uint64_t word = 0;
+        for (int b = 7; b >= 0; b--) word = word << 8 | voxels[i + size_t(b)];
+        value = (value ^ word) * 0x100000001b3ull;
+        value ^= value >> 29;
+    }
+    return value;
 }
 
 bool isMapShaped(const Image3D &image) {
