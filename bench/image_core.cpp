@@ -3,7 +3,7 @@
 // libsquish's decoder of the same blocks, one thread against one thread and
 // threaded against threaded.
 #include "image/image.h"
-#include "image/parallel_rows.h"
+#include "utilities/job_pool.h"
 
 #include <benchmark/benchmark.h>
 
@@ -117,7 +117,7 @@ BENCHMARK(BM_ToNormalMap1024)->Unit(benchmark::kMillisecond);
 // the calling thread only.
 void decompressOurs(benchmark::State &state, FORMAT format, unsigned threads) {
     const std::vector<unsigned char> blocks = blocksOf(format);
-    imagework::setMaxThreads(threads);
+    JobPool::process().setThreadCap(threads);
     for (auto _ : state) {
         state.PauseTiming();
         Image image;
@@ -126,7 +126,7 @@ void decompressOurs(benchmark::State &state, FORMAT format, unsigned threads) {
         image.decompress(true);
         benchmark::DoNotOptimize(image.getPixels());
     }
-    imagework::setMaxThreads(0);
+    JobPool::process().setThreadCap(0);
     state.SetItemsProcessed(int64_t(state.iterations()) * 1024 * 1024);
 }
 void BM_DecompressDXT1_1024_OneThread(benchmark::State &state) { decompressOurs(state, FORMAT_DXT1, 1); }

@@ -8,7 +8,7 @@
 // figures are the same loads held to the calling thread. Loads are timed
 // by the wall clock.
 #include "image/image.h"
-#include "image/parallel_rows.h"
+#include "utilities/job_pool.h"
 
 #include <benchmark/benchmark.h>
 
@@ -71,9 +71,9 @@ void loadThroughLoadImage(benchmark::State &state, const char *ext) {
 }
 
 void loadOnOneThread(benchmark::State &state, const char *ext) {
-    imagework::setMaxThreads(1);
+    JobPool::process().setThreadCap(1);
     loadThroughLoadImage(state, ext);
-    imagework::setMaxThreads(0);
+    JobPool::process().setThreadCap(0);
 }
 
 void BM_LoadImage_PNG(benchmark::State &state) { loadThroughLoadImage(state, "png"); }

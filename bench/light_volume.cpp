@@ -20,7 +20,7 @@
 
 #include "../tests/support/room_mesh.h"
 #include "scene/light_volume.h"
-#include "utilities/parallel_tasks.h"
+#include "utilities/job_pool.h"
 #include "geometry/batch_triangles.h"
 #include "geometry/bsp_query.h"
 #include "geometry/bsp_tree.h"
@@ -72,7 +72,7 @@ template <typename RowCounter>
 double timedMap(const BspTree &tree, unsigned threads, std::vector<unsigned char> &map, RowCounter counter) {
     map.assign(kVoxels, 0);
     const auto start = std::chrono::steady_clock::now();
-    runParallelTasks(size_t(H) * D, threads, [&](size_t row) {
+    JobPool::process().run(size_t(H) * D, threads, [&](size_t row) {
         const int y = int(row % H), z = int(row / H);
         vec3 p[W];
         for (int x = 0; x < W; x++) {

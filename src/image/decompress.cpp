@@ -13,7 +13,7 @@
 // only the pixels inside the level. Large levels are decoded on several
 // threads, each taking a band of block rows.
 #include "image/image.h"
-#include "image/parallel_rows.h"
+#include "utilities/job_pool.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -209,11 +209,11 @@ constexpr double blockCost() {
 template <FORMAT F>
 void decodeLevel(const unsigned char *src, int w, int h, bool useRGBA, unsigned char *dst) {
     const int blocksX = (w + 3) / 4, blocksY = (h + 3) / 4;
-    imagework::parallelRows(blocksY, blocksX * blockCost<F>(), [&](int first, int end) {
+    JobPool::process().forRanges(size_t(blocksY), blocksX * blockCost<F>(), [&](size_t first, size_t end) {
         if (useRGBA)
-            decodeBlockRows<F, true>(src, w, h, dst, first, end);
+            decodeBlockRows<F, true>(src, w, h, dst, int(first), int(end));
         else
-            decodeBlockRows<F, false>(src, w, h, dst, first, end);
+            decodeBlockRows<F, false>(src, w, h, dst, int(first), int(end));
     });
 }
 

@@ -1,6 +1,6 @@
 #include "image/file_common.h"
 
-#include "image/parallel_rows.h"
+#include "utilities/job_pool.h"
 #include "utilities/file_system.h"
 
 #include <atomic>
@@ -245,7 +245,7 @@ bool readRowsIntoPlace(InputFile &in, uint64_t offset, uint8_t *image, size_t ro
     // in the file and go to their own place in the image, so the pieces are
     // shared out over threads. The file is read at given offsets, which
     // several threads may do at once.
-    imagework::parallelRows(int(reads), double(perRead * rowBytes) * kInPlaceCostPerByte, [&](int firstRead, int endRead) {
+    JobPool::process().forRanges(reads, double(perRead * rowBytes) * kInPlaceCostPerByte, [&](size_t firstRead, size_t endRead) {
         std::vector<uint8_t> spare(bottomFirst ? rowBytes : 0);
         for (size_t first = size_t(firstRead) * perRead; first < size_t(endRead) * perRead && first < rows;
              first += perRead) {

@@ -9,7 +9,7 @@
 #include "image/atomic_file.h"
 #include "image/file_common.h"
 #include "image/image.h"
-#include "image/parallel_rows.h"
+#include "utilities/job_pool.h"
 
 #include <algorithm>
 #include <atomic>
@@ -414,15 +414,15 @@ bool Image::loadPCX(const char *filename, bool useRGBA, bool allocMipMaps) {
     // a time.
     const size_t pieces = (available + kPieceBytes - 1) / kPieceBytes;
     if (available >= kParallelBytes && available <= 2 * needed + kPieceBytes && lineBytes <= 2 * size_t(width) &&
-        imagework::threadsFor(int(pieces), double(kPieceBytes) * kDecodeCostPerByte) > 1) {
+        JobPool::process().threadsFor(pieces, double(kPieceBytes) * kDecodeCostPerByte) > 1) {
         std::vector<Piece> piece(pieces);
         // Enough for the first rooms and for each piece's room to double
         // up to twice what it gives, for the pieces that give the picture.
         std::atomic<ptrdiff_t> budget{ptrdiff_t(2 * needed + available + available / 4 + pieces * 8192)};
         std::atomic<Parallel> outcome{Parallel::decoded};
-        imagework::parallelRows(int(pieces), double(kPieceBytes) * kDecodeCostPerByte, [&](int first, int end) {
-            for (int i = first; i < end && outcome == Parallel::decoded; i++) {
-                Parallel got = decodePiece(in, kHeaderSize, available, size_t(i), size_t(needed), budget, piece[size_t(i)]);
+        JobPool::process().forRanges(pieces, double(kPieceBytes) * kDecodeCostPerByte, [&](size_t first, size_t end) {
+            for (size_t i = first; i < end && outcome == Parallel::decoded; i++) {
+                Parallel got = decodePiece(in, kHeaderSize, available, i, size_t(needed), budget, piece[i]);
                 if (got != Parallel::decoded) outcome = got;
             }
         });
@@ -432,10 +432,10 @@ bool Image::loadPCX(const char *filename, bool useRGBA, bool allocMipMaps) {
             return false;
         }
         if (outcome == Parallel::decoded) {
-            imagework::parallelRows(height, double(width) * planeRows * 0.3, [&](int firstRow, int endRow) {
+            JobPool::process().forRanges(size_t(height), double(width) * planeRows * 0.3, [&](size_t firstRow, size_t endRow) {
                 std::vector<uint8_t> gathered(3 * size_t(width));
                 size_t k = 0;
-                for (int y = firstRow; y < endRow; y++) {
+                for (int y = int(firstRow); y < int(endRow); y++) {
                     const uint8_t *line[3] = {};
                     for (int p = 0; p < planeRows; p++)
                         line[p] = stream.bytes((size_t(y) * planeRows + p) * lineBytes, size_t(width),

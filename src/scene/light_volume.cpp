@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "utilities/parallel_tasks.h"
+#include "utilities/job_pool.h"
 #include "geometry/bsp_query.h"
 #include "utilities/file_system.h"
 #include "utilities/random.h"
@@ -181,7 +181,7 @@ bool computeLightVolume(const BspTree &bsp, const vec3 &lightPos, const LightSam
         layout = std::make_unique<BspQuery>(bsp);
         prepared = std::make_unique<BspQuery::Ends>(*layout, points, LIGHT_VOLUME_SAMPLES);
     };
-    if (!runParallelTasks(1, 1, prepare, part(0.0f, 0.01f))) {
+    if (!JobPool::process().run(1, 1, prepare, part(0.0f, 0.01f))) {
         std::free(bytes);
         return false;
     }
@@ -217,7 +217,7 @@ bool computeLightVolume(const BspTree &bsp, const vec3 &lightPos, const LightSam
             }
         }
     };
-    if (!runParallelTasks(size_t(kBlocksX) * kBlocksY * kBlocksZ, threads, block, part(0.01f, 1.0f))) {
+    if (!JobPool::process().run(size_t(kBlocksX) * kBlocksY * kBlocksZ, threads, block, part(0.01f, 1.0f))) {
         std::free(bytes);
         return false;
     }

@@ -6,7 +6,7 @@
 // that runs on every piece, on every length and alignment.
 #include "file_test_support.h"
 #include "image/file_common.h"
-#include "image/parallel_rows.h"
+#include "utilities/job_pool.h"
 
 #include <algorithm>
 #include <random>
@@ -17,13 +17,13 @@ namespace {
 
 // Puts the thread cap back whatever a test set it to.
 struct ThreadCap {
-    explicit ThreadCap(unsigned count) { imagework::setMaxThreads(count); }
-    ~ThreadCap() { imagework::setMaxThreads(0); }
+    explicit ThreadCap(unsigned count) { JobPool::process().setThreadCap(count); }
+    ~ThreadCap() { JobPool::process().setThreadCap(0); }
 };
 
 // True when this machine lets a large job run on more than one thread; the
 // threaded paths cannot be reached otherwise.
-bool threadsAvailable() { return imagework::threadsFor(64, 1e6) > 1; }
+bool threadsAvailable() { return JobPool::process().threadsFor(64, 1e6) > 1; }
 
 TEST(SwapRedBlue, EveryLengthInPlaceAndCopiedMatchesPixelByPixel) {
     std::mt19937 random(7);
