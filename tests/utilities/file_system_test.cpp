@@ -136,9 +136,12 @@ TEST(AtomicFileLeftovers, TheNextCommitRemovesOldTemporariesOfOurForm) {
     for (const std::string &name : names) writeText(scratch.path(name), "leftover");
     std::filesystem::create_directory(scratch.path(".~folder1234"));
     const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(2);
-    for (const char *name : {".~f00n48370m", ".~other", ".~ABCDEFGHIJ", "keep.dds", ".~folder1234"}) {
+    for (const char *name : {".~f00n48370m", ".~other", ".~ABCDEFGHIJ", "keep.dds"}) {
         std::filesystem::last_write_time(scratch.path(name), old);
     }
+    // Not every system lets a folder's time be set; a young folder stays too.
+    std::error_code ignored;
+    std::filesystem::last_write_time(scratch.path(".~folder1234"), old, ignored);
 
     AtomicFile out;
     ASSERT_NE(out.open(target.c_str()), nullptr);
