@@ -4,10 +4,14 @@
 // run. Prints seconds, million segment tests per second and the ratios, and
 // checks that every map agrees with the plain tree's.
 //
-//   bench_light_volume [--repeat N] [--threads a,b,...] [--skip-tree] [room.kgeo ...]
+//   bench_light_volume [--repeat N] [--threads a,b,...] [--skip-tree] [--map-only]
+//                      [--soup N] [--subdivide K] [room.kgeo ...]
 //
 // Without a model it uses the shipped room when the data tree holds one,
-// otherwise the room-like test mesh.
+// otherwise the room-like test mesh. --soup adds N random small triangles
+// to the room, --subdivide cuts each of its triangles into K x K; with
+// --map-only only computeLightVolume runs (its time and the peak memory of
+// the process are printed), for rooms too big for the other tests.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -26,6 +30,9 @@
 #include "geometry/bsp_tree.h"
 #include "geometry/model.h"
 #include "utilities/noise.h"
+
+#include <random>
+#include <sys/resource.h>
 
 #ifdef TARVO_HAVE_EMBREE3
 #include <embree3/rtcore.h>
@@ -76,8 +83,7 @@ double timedMap(const BspTree &tree, unsigned threads, std::vector<unsigned char
         const int y = int(row % H), z = int(row / H);
         vec3 p[W];
         for (int x = 0; x < W; x++) {
-            p[x] = lightVolumeVoxelCentre(x, y, z);
-            tree.pushSphere(p[x], LIGHT_VOLUME_PUSH_RADIUS);
+            p[x] = lightVolumeSamplePoint(tree, x, y, z);
         }
         int visible[W];
         counter(p, visible);
@@ -213,6 +219,9 @@ struct Options {
     int repeat = 1;
     std::vector<unsigned> threads;
     bool skipTree = false;
+    bool mapOnly = false;
+    int soup = 0;
+    int subdivide = 1;
     std::vector<std::string> models;
 };
 
@@ -241,6 +250,18 @@ void benchRoom(const char *name, BspTree &tree, const Options &options) {
     const BspStatistics &st = tree.getStatistics();
     std::printf("%s: %zu triangles, %u nodes, %u copies, depth %u\n", name, tris.size(), st.nodes, st.copies,
                 st.depth);
+    if (options.mapOnly) {
+        for (unsigned threads : options.threads) {
+            Image3D map;
+            const auto start = std::chrono::steady_clock::now();
+            const bool done = computeLightVolume(tree, light, samples, map, threads, nullptr);
+            struct rusage usage;
+            getrusage(RUSAGE_SELF, &usage);
+            std::printf("  %u threads: computeLightVolume %.3f s%s, peak memory of the process %.1f MB\n", threads,
+                        seconds(start), done ? "" : " (refused)", double(usage.ru_maxrss) / 1024);
+        }
+        return;
+    }
 
     // The reference: the plain tree query on every hardware thread.
     std::vector<unsigned char> reference;
@@ -302,6 +323,35 @@ void benchRoom(const char *name, BspTree &tree, const Options &options) {
     }
 }
 
+// The rooms that test the layout's memory: each triangle cut into K x K
+// (a finely tessellated room), then N random triangles of up to 24 units
+// scattered through the room's volume (a soup no plane divides well).
+void addHostileParts(std::vector<RoomTriangle> &room, const Options &options) {
+    if (options.subdivide > 1) {
+        const int k = options.subdivide;
+        std::vector<RoomTriangle> fine;
+        for (const RoomTriangle &t : room) {
+            const auto at = [&](int i, int j) {
+                return t.p + (t.q - t.p) * (float(i) / k) + (t.r - t.p) * (float(j) / k);
+            };
+            for (int i = 0; i < k; i++) {
+                for (int j = 0; i + j < k; j++) {
+                    fine.push_back({at(i, j), at(i + 1, j), at(i, j + 1)});
+                    if (i + j + 1 < k) fine.push_back({at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)});
+                }
+            }
+        }
+        room.swap(fine);
+    }
+    std::mt19937 random(23);
+    std::uniform_real_distribution<float> x(-1000, 1000), y(-500, 500), z(-1000, 1000), d(-12, 12);
+    for (int i = 0; i < options.soup; i++) {
+        const vec3 c(x(random), y(random), z(random));
+        room.push_back({c + vec3(d(random), d(random), d(random)), c + vec3(d(random), d(random), d(random)),
+                        c + vec3(d(random), d(random), d(random))});
+    }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -318,8 +368,15 @@ int main(int argc, char **argv) {
             }
         } else if (std::strcmp(argv[i], "--skip-tree") == 0) {
             options.skipTree = true;
+        } else if (std::strcmp(argv[i], "--map-only") == 0) {
+            options.mapOnly = true;
+        } else if (std::strcmp(argv[i], "--soup") == 0 && i + 1 < argc) {
+            options.soup = std::max(0, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--subdivide") == 0 && i + 1 < argc) {
+            options.subdivide = std::max(1, std::atoi(argv[++i]));
         } else if (argv[i][0] == '-') {
-            std::fprintf(stderr, "usage: %s [--repeat N] [--threads a,b,...] [--skip-tree] [room.kgeo ...]\n",
+            std::fprintf(stderr, "usage: %s [--repeat N] [--threads a,b,...] [--skip-tree] [--map-only] [--soup N] "
+                         "[--subdivide K] [room.kgeo ...]\n",
                          argv[0]);
             return 2;
         } else {
@@ -340,7 +397,9 @@ int main(int argc, char **argv) {
     }
     if (options.models.empty()) {
         BspTree tree;
-        for (const RoomTriangle &t : makeRoomMesh(12)) tree.addTriangle(t.p, t.q, t.r, 0);
+        std::vector<RoomTriangle> room = makeRoomMesh(12);
+        addHostileParts(room, options);
+        for (const RoomTriangle &t : room) tree.addTriangle(t.p, t.q, t.r, 0);
         tree.build(3, 1, 2);
         benchRoom("test room mesh", tree, options);
     }
@@ -353,6 +412,14 @@ int main(int argc, char **argv) {
         BspTree tree;
         for (unsigned b = 0; b < model.getBatchCount(); b++) addBatchTriangles(tree, *model.getBatch(b), 0);
         tree.build(3, 1, 2);
+        if (options.soup > 0 || options.subdivide > 1) {
+            // The model's own triangles (one of each), then the added ones.
+            std::vector<RoomTriangle> room;
+            for (const Tri &t : treeTriangles(tree)) room.push_back({t.v[0], t.v[1], t.v[2]});
+            addHostileParts(room, options);
+            for (const RoomTriangle &t : room) tree.addTriangle(t.p, t.q, t.r, 0);
+            tree.build(3, 1, 2);
+        }
         benchRoom(file.c_str(), tree, options);
     }
     return 0;

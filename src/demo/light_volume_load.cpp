@@ -42,6 +42,13 @@ bool DemoApp::loadLightVolume() {
     std::string refusal;
     if (!loadLightVolumeCache(cacheFile, stamp, *map, &refusal)) {
         if (!refusal.empty()) std::fprintf(stderr, "%s is not used: %s\n", cacheFile, refusal.c_str());
+        std::string why;
+        if (!lightVolumeFits(bsp, why)) {
+            std::fprintf(stderr, "The light volume map cannot be computed: %s\n", why.c_str());
+            addToLog("The light volume map cannot be computed: the room is too large");
+            delete map;
+            return false;
+        }
         platform->messageBox("Precomputing the light volume map.\nThis will take some time.\n", "Precomputing",
                              false);
         progressLine = ProgressLine();

@@ -5,6 +5,14 @@
 
 namespace {
 
+using bsp_detail::crosses;
+using bsp_detail::crossingPoint;
+using bsp_detail::inside;
+using bsp_detail::planeDistance;
+using bsp_detail::QueryNode;
+using bsp_detail::QueryTriangle;
+using bsp_detail::WalkStack;
+
 // Lists up to this long are tested one by one; longer ones get a grid.
 constexpr unsigned kGridFrom = 6;
 // Lists up to this long are split into groups of neighbouring triangles.
@@ -12,115 +20,126 @@ constexpr unsigned kGroupAtMost = 4096;
 // At most this many groups, and thin triangles, get regions of their own
 // (each costs a test per end and block of voxels).
 constexpr size_t kRegionsAtMost = 64;
+// Triangles with a coordinate beyond this (or not a number) are wild: they
+// get no bounds and no region and are tested at every crossing of their
+// node's plane, exactly as the tree tests them; a node whose plane lies
+// this far out gets no grid at all. The bounds below hold for coordinates
+// within it, and a room is some thousands of units across.
+constexpr double kWild = 1048576;
 
-// Whether p lies over the triangle by the tree's rule:
-// dot(cross(normal, to - from), p - to) >= 0 for each edge.
-inline bool inside(const BspQuery::Triangle &t, const vec3 &p) {
-    return dot(t.edge[0], p - t.corner[0]) >= 0.0f && dot(t.edge[1], p - t.corner[1]) >= 0.0f &&
-           dot(t.edge[2], p - t.corner[2]) >= 0.0f;
+double maxAbs(const vec3 &v) {
+    const double m = std::max({std::fabs(double(v.x)), std::fabs(double(v.y)), std::fabs(double(v.z))});
+    return m == m ? m : INFINITY;  // not a number counts as infinitely far
 }
 
-// A node's triangle prepared as the tree prepares it: edges in the plane of
-// `normal`, turned inwards for a triangle that faces the other way.
-BspQuery::Triangle prepare(const BspTriangle &t, const vec3 &normal) {
-    BspQuery::Triangle q;
-    for (int c = 0; c < 3; c++) q.corner[c] = t.v[c];
-    const bool facesBack = dot(cross(t.v[1] - t.v[0], t.v[2] - t.v[0]), normal) < 0.0f;
-    q.edge[0] = cross(normal, t.v[0] - t.v[2]);
-    q.edge[1] = cross(normal, t.v[1] - t.v[0]);
-    q.edge[2] = cross(normal, t.v[2] - t.v[1]);
-    if (facesBack) {
-        for (vec3 &e : q.edge) e = -e;
-    }
-    q.ownNormal = normalize(cross(t.v[1] - t.v[0], t.v[2] - t.v[0]));
-    q.ownOffset = -dot(q.ownNormal, t.v[0]);
-    return q;
+bool isWild(const QueryTriangle &t) {
+    return !(maxAbs(t.corner[0]) <= kWild && maxAbs(t.corner[1]) <= kWild && maxAbs(t.corner[2]) <= kWild);
 }
-
-// The segment strictly crosses a plane where s0 and s1 are its ends'
-// distances: from the front (s0 > 0) to behind (s1 < 0), or from on or
-// behind it (s0 <= 0) to the front (s1 > 0).
-inline bool crosses(float s0, float s1) { return s0 > 0.0f ? s1 < 0.0f : s1 > 0.0f; }
-
-double maxAbs(const vec3 &v) { return std::max({std::fabs(double(v.x)), std::fabs(double(v.y)), std::fabs(double(v.z))}); }
 
 }  // namespace
 
 BspQuery::BspQuery(const BspTree &tree) {
-    const BspNode *root = tree.getRoot();
-    if (root == nullptr) return;
-    // Depth-first, each node's children placed after it.
-    struct Pending {
-        const BspNode *node;
-        int parent;
-        bool isFront;
-        unsigned level;
-    };
-    std::vector<Pending> stack = {{root, -1, false, 1}};
-    while (!stack.empty()) {
-        const Pending item = stack.back();
-        stack.pop_back();
-        const BspNode *n = item.node;
-        const int index = int(nodes.size());
-        if (item.parent >= 0) (item.isFront ? nodes[item.parent].front : nodes[item.parent].back) = index;
-        depth = std::max(depth, item.level);
-        Node node;
-        node.normal = n->normal;
-        node.offset = n->offset;
-        node.front = node.back = -1;
-        node.first = unsigned(triangles.size());
-        node.grid = -1;
-        node.region = -1;
-        node.regionCount = 0;
-        node.groups = node.thin = 0;
-        node.whole = false;
-        node.leaf = n->leaf;
-        for (const BspTriangle *t = n->triangles; t != nullptr; t = t->next) {
-            const vec3 normal = n->leaf ? normalize(cross(t->v[1] - t->v[0], t->v[2] - t->v[0])) : n->normal;
-            triangles.push_back(prepare(*t, normal));
-        }
-        node.count = unsigned(triangles.size()) - node.first;
-        nodes.push_back(node);
-        if (n->back != nullptr) stack.push_back({n->back, index, false, item.level + 1});
-        if (n->front != nullptr) stack.push_back({n->front, index, true, item.level + 1});
-    }
+    const std::vector<QueryNode> &layout = tree.layoutNodes();
+    const std::vector<QueryTriangle> &tris = tree.layoutTriangles();
+    if (layout.empty()) return;
+    nodes = layout.data();
+    nodeCount = layout.size();
+    triangles = tris.data();
+    depth = tree.getStatistics().depth;
+    culls.resize(nodeCount);
 
     // How far from the origin a crossing point may lie for its grid lookup
     // to be trusted: well beyond the room. The rounding of the inside test
     // and of the in-plane coordinates grows with it.
-    double extent = 0;
-    for (const Triangle &t : triangles) {
-        for (const vec3 &c : t.corner) extent = std::max(extent, maxAbs(c));
+    for (const QueryTriangle &t : tris) {
+        if (!isWild(t)) {
+            for (const vec3 &c : t.corner) extent = std::max(extent, maxAbs(c));
+        }
     }
     farLimit = float(std::max(16384.0, 4 * extent));
-    for (Node &node : nodes) {
-        if (!node.leaf && node.count > 0) prepareNode(node);
+    for (size_t n = 0; n < nodeCount; n++) {
+        if (!nodes[n].leaf && nodes[n].count > 0) prepareNode(int(n));
     }
 }
 
-void BspQuery::prepareNode(Node &node) {
+size_t BspQuery::memoryBytes() const {
+    return culls.capacity() * sizeof(NodeCull) + grids.capacity() * sizeof(Grid) +
+           regions.capacity() * sizeof(Region) + (cellStarts.capacity() + cellItems.capacity()) * sizeof(unsigned);
+}
+
+// The error bounds of the grid and the regions. A node's triangles are
+// entered in the grid cells, and covered by the regions, wherever their
+// inside test could pass for a crossing point within farLimit of the
+// origin, allowing for every rounding on the way:
+//
+// - `band` = 8e-6 * farLimit, in world units across an edge. The inside
+//   test is a float dot product of an edge direction with p - corner, three
+//   products and two sums over values up to farLimit: each rounds by at most
+//   half an ulp, 2^-24 of its size, which adds up to some 4 * 2^-24 (2.4e-7)
+//   of farLimit. The crossing point's position in the plane carries the
+//   rounding of its own computation (the division for t, the product and
+//   the sum, some 3 * 2^-24 of farLimit again) and the query's cell lookup
+//   rounds the in-plane coordinate once more (a dot product and a subtraction).
+//   Together that is under 1e-6 of farLimit; 8e-6 leaves a factor 8.
+// - `1/64`: a corner of angle a moves outwards by band / sin(a/2) when its
+//   two edges each move by band, so a triangle's bounds grow with 1 / sin of
+//   its sharpest half angle. Below 1/64 (an angle under 1.8 degrees) the
+//   bounds would grow past 64 bands and spread over many cells: such thin
+//   triangles are tested at every crossing instead. This is a cost choice;
+//   the answers do not depend on it.
+// - `0.25` world units, added to every bound: what does not scale with
+//   farLimit, chiefly the rounding of the grid's origin, of its cell scale
+//   and of the bounds themselves to float (at most half an ulp of values up
+//   to 4 * kWild, relative 3e-8), so far below a quarter of a unit at room
+//   sizes that it only has to be positive.
+// - Corners closer than 1e-3 to each other: no angle can be judged, and the
+//   triangle is tested at every crossing.
+struct BspQuery::NodeBounds {
+    vec3 normal;
+    double band = 0;
+    std::vector<Bounds> bounds;       // per triangle of the node
+    std::vector<char> isAlways;       // per triangle: tested at every crossing
+    std::vector<unsigned> always;     // their positions in the triangle array
+    bool anyWild = false;
+    double gu0 = INFINITY, gu1 = -INFINITY, gv0 = INFINITY, gv1 = -INFINITY;  // of all the bounds
+    Grid g;
+    std::vector<Bounds> tiles;        // rectangles covering the grid's occupied cells
+};
+
+void BspQuery::prepareNode(int index) {
+    const QueryNode &node = nodes[size_t(index)];
+    NodeCull &cull = culls[size_t(index)];
+    NodeBounds b;
+    if (!boundTriangles(node, b)) return;
+    makeGrid(node, cull, b);
+    makeRegions(node, cull, b);
+}
+
+bool BspQuery::boundTriangles(const QueryNode &node, NodeBounds &b) const {
     const vec3 &n = node.normal;
-    if (!std::isfinite(n.x) || !std::isfinite(n.y) || !std::isfinite(n.z)) return;
+    if (!std::isfinite(n.x) || !std::isfinite(n.y) || !std::isfinite(n.z) || !(std::fabs(node.offset) <= kWild))
+        return false;
     // In-plane axes: exact unit axes for a plane along two of them.
     const float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
     const vec3 least = ax <= ay && ax <= az ? vec3(1, 0, 0) : ay <= az ? vec3(0, 1, 0) : vec3(0, 0, 1);
-    Grid g;
+    Grid &g = b.g;
     g.u = normalize(cross(n, least));
     g.v = cross(n, g.u);
-
-    // Rounding of the inside test, of the in-plane coordinates and of the
-    // edges' tilt out of the plane, for points within farLimit; doubled.
-    const double band = 8e-6 * farLimit;
-
-    struct Bounds {
-        double u0, u1, v0, v1;
-    };
-    std::vector<Bounds> bounds(node.count);
-    std::vector<unsigned> always;
-    std::vector<char> isAlways(node.count, 0);
-    double gu0 = INFINITY, gu1 = -INFINITY, gv0 = INFINITY, gv1 = -INFINITY;
+    b.normal = n;
+    b.band = 8e-6 * farLimit;
+    b.bounds.resize(node.count);
+    b.isAlways.assign(node.count, 0);
     for (unsigned k = 0; k < node.count; k++) {
-        const Triangle &t = triangles[node.first + k];
+        const QueryTriangle &t = triangles[node.first + k];
+        const auto alwaysTest = [&] {
+            b.isAlways[k] = 1;
+            b.always.push_back(node.first + k);
+        };
+        if (isWild(t)) {
+            b.anyWild = true;
+            alwaysTest();
+            continue;
+        }
         double pu[3], pv[3];
         for (int c = 0; c < 3; c++) {
             const vec3 &p = t.corner[c];
@@ -129,94 +148,106 @@ void BspQuery::prepareNode(Node &node) {
         }
         // The rounded inside test passes at most `band` outside each edge;
         // that widens the triangle at a corner of angle a by band / sin(a/2).
-        // Thin triangles would widen without bound and are always tested.
         double smallestHalfSine = 1;
         bool usable = true;
-        for (int c = 0; c < 3; c++) {
-            const int a = (c + 1) % 3, b = (c + 2) % 3;
-            const double xa = pu[a] - pu[c], ya = pv[a] - pv[c], xb = pu[b] - pu[c], yb = pv[b] - pv[c];
+        for (int c = 0; c < 3 && usable; c++) {
+            const int i = (c + 1) % 3, j = (c + 2) % 3;
+            const double xa = pu[i] - pu[c], ya = pv[i] - pv[c], xb = pu[j] - pu[c], yb = pv[j] - pv[c];
             const double la = std::hypot(xa, ya), lb = std::hypot(xb, yb);
-            if (!(la > 1e-3 && lb > 1e-3)) {
-                usable = false;
-                break;
-            }
+            usable = la > 1e-3 && lb > 1e-3;
             const double angle = std::atan2(std::fabs(xa * yb - ya * xb), xa * xb + ya * yb);
             smallestHalfSine = std::min(smallestHalfSine, std::sin(angle / 2));
         }
         if (!usable || !(smallestHalfSine > 1.0 / 64)) {
-            isAlways[k] = 1;
-            always.push_back(node.first + k);
+            alwaysTest();
             continue;
         }
-        const double margin = band / smallestHalfSine + band + 0.25;
-        Bounds &b = bounds[k];
-        b.u0 = std::min({pu[0], pu[1], pu[2]}) - margin;
-        b.u1 = std::max({pu[0], pu[1], pu[2]}) + margin;
-        b.v0 = std::min({pv[0], pv[1], pv[2]}) - margin;
-        b.v1 = std::max({pv[0], pv[1], pv[2]}) + margin;
-        gu0 = std::min(gu0, b.u0);
-        gu1 = std::max(gu1, b.u1);
-        gv0 = std::min(gv0, b.v0);
-        gv1 = std::max(gv1, b.v1);
+        const double margin = b.band / smallestHalfSine + b.band + 0.25;
+        Bounds &r = b.bounds[k];
+        r.u0 = std::min({pu[0], pu[1], pu[2]}) - margin;
+        r.u1 = std::max({pu[0], pu[1], pu[2]}) + margin;
+        r.v0 = std::min({pv[0], pv[1], pv[2]}) - margin;
+        r.v1 = std::max({pv[0], pv[1], pv[2]}) + margin;
+        b.gu0 = std::min(b.gu0, r.u0);
+        b.gu1 = std::max(b.gu1, r.u1);
+        b.gv0 = std::min(b.gv0, r.v0);
+        b.gv1 = std::max(b.gv1, r.v1);
     }
-    // A grid, unless it would not help.
-    std::vector<Bounds> tiles;
-    if (node.count > kGridFrom && always.size() < node.count) {
+    return true;
+}
 
-    // About two cells per triangle, shaped like the plane's extent.
-    const double wu = gu1 - gu0 + 2, wv = gv1 - gv0 + 2;
-    const double target = 2.0 * (node.count - always.size());
+void BspQuery::makeGrid(const QueryNode &node, NodeCull &cull, NodeBounds &b) {
+    // A grid, unless it would not help.
+    if (!(node.count > kGridFrom && b.always.size() < node.count)) return;
+    Grid &g = b.g;
+    // About two cells per triangle, shaped like the plane's extent. Every
+    // bound is finite here (wild triangles have none), so are the sizes.
+    const double wu = b.gu1 - b.gu0 + 2, wv = b.gv1 - b.gv0 + 2;
+    const double target = 2.0 * double(node.count - b.always.size());
     g.nu = int(std::clamp(std::sqrt(target * wu / wv), 1.0, 256.0));
     g.nv = int(std::clamp(target / g.nu, 1.0, 256.0));
-    g.u0 = float(gu0 - 1);
-    g.v0 = float(gv0 - 1);
+    g.u0 = float(b.gu0 - 1);
+    g.v0 = float(b.gv0 - 1);
     g.uScale = float(g.nu / wu);
     g.vScale = float(g.nv / wv);
 
     const auto cellU = [&](float u) { return std::clamp(int(std::floor((u - g.u0) * g.uScale)), 0, g.nu - 1); };
     const auto cellV = [&](float v) { return std::clamp(int(std::floor((v - g.v0) * g.vScale)), 0, g.nv - 1); };
+    // Cell by cell, the triangles entered there: counted, then placed.
     const size_t cellCount = size_t(g.nu) * size_t(g.nv);
-    std::vector<std::vector<unsigned>> cells(cellCount);
-    for (unsigned k = 0; k < node.count; k++) {
-        if (isAlways[k]) continue;
-        const Bounds &b = bounds[k];
-        const int iu0 = cellU(float(b.u0)), iu1 = cellU(float(b.u1));
-        const int iv0 = cellV(float(b.v0)), iv1 = cellV(float(b.v1));
+    std::vector<unsigned> counts(cellCount + 1, 0);
+    const auto eachCell = [&](unsigned k, auto visit) {
+        const Bounds &r = b.bounds[k];
+        const int iu0 = cellU(float(r.u0)), iu1 = cellU(float(r.u1));
+        const int iv0 = cellV(float(r.v0)), iv1 = cellV(float(r.v1));
         for (int iv = iv0; iv <= iv1; iv++) {
-            for (int iu = iu0; iu <= iu1; iu++) cells[size_t(iv) * g.nu + iu].push_back(node.first + k);
+            for (int iu = iu0; iu <= iu1; iu++) visit(size_t(iv) * size_t(g.nu) + size_t(iu));
         }
+    };
+    for (unsigned k = 0; k < node.count; k++) {
+        if (!b.isAlways[k]) eachCell(k, [&](size_t c) { counts[c]++; });
     }
     g.cells = unsigned(cellStarts.size());
-    for (const std::vector<unsigned> &cell : cells) {
-        cellStarts.push_back(unsigned(cellItems.size()));
-        cellItems.insert(cellItems.end(), cell.begin(), cell.end());
+    const unsigned base = unsigned(cellItems.size());
+    unsigned total = 0;
+    for (size_t c = 0; c < cellCount; c++) {
+        cellStarts.push_back(base + total);
+        total += counts[c];
     }
-    cellStarts.push_back(unsigned(cellItems.size()));
+    cellStarts.push_back(base + total);
+    cellItems.resize(size_t(base) + total);
+    std::vector<unsigned> fill(cellStarts.begin() + g.cells, cellStarts.end() - 1);
+    for (unsigned k = 0; k < node.count; k++) {
+        if (!b.isAlways[k]) eachCell(k, [&](size_t c) { cellItems[fill[c]++] = node.first + k; });
+    }
     g.always = unsigned(cellItems.size());
-    g.alwaysCount = unsigned(always.size());
-    cellItems.insert(cellItems.end(), always.begin(), always.end());
-    node.grid = int(grids.size());
+    g.alwaysCount = unsigned(b.always.size());
+    cellItems.insert(cellItems.end(), b.always.begin(), b.always.end());
+    cull.grid = int(grids.size());
     grids.push_back(g);
 
     // The grid's occupied cells, merged into runs along u and runs of equal
     // runs along v: rectangles that together cover every triangle's bounds
     // (each triangle was entered in every cell its bounds reach), with
     // openings in a wall left out.
+    const auto occupied = [&](int iu, int iv) {
+        return counts[size_t(iv) * size_t(g.nu) + size_t(iu)] != 0;
+    };
     struct Open {
         int a, b, v0;
     };
     std::vector<Open> open, next;
     const double cu = 1.0 / double(g.uScale), cv = 1.0 / double(g.vScale), slack = 0.5;
     const auto close = [&](const Open &o, int v1) {
-        tiles.push_back({double(g.u0) + o.a * cu - slack, double(g.u0) + (o.b + 1) * cu + slack,
-                         double(g.v0) + o.v0 * cv - slack, double(g.v0) + v1 * cv + slack});
+        b.tiles.push_back({double(g.u0) + o.a * cu - slack, double(g.u0) + (o.b + 1) * cu + slack,
+                           double(g.v0) + o.v0 * cv - slack, double(g.v0) + v1 * cv + slack});
     };
     for (int iv = 0; iv <= g.nv; iv++) {
         next.clear();
         for (int iu = 0; iv < g.nv && iu < g.nu; iu++) {
-            if (cells[size_t(iv) * g.nu + iu].empty()) continue;
+            if (!occupied(iu, iv)) continue;
             int end = iu;
-            while (end + 1 < g.nu && !cells[size_t(iv) * g.nu + end + 1].empty()) end++;
+            while (end + 1 < g.nu && occupied(end + 1, iv)) end++;
             Open run = {iu, end, iv};
             for (const Open &o : open) {
                 if (o.a == iu && o.b == end) run.v0 = o.v0;
@@ -231,8 +262,16 @@ void BspQuery::prepareNode(Node &node) {
         }
         open.swap(next);
     }
-    }
+}
 
+void BspQuery::makeRegions(const QueryNode &node, NodeCull &cull, const NodeBounds &nb) {
+    const vec3 &n = node.normal;
+    const Grid &g = nb.g;
+    const double band = nb.band;
+    const std::vector<unsigned> &always = nb.always;
+    const std::vector<char> &isAlways = nb.isAlways;
+    const std::vector<Bounds> &bounds = nb.bounds;
+    const double gu0 = nb.gu0, gu1 = nb.gu1, gv0 = nb.gv0, gv1 = nb.gv1;
     // Where in the plane a crossing point can pass the inside test of one
     // of the node's triangles: the rectangle of all the well-shaped ones,
     // the rectangle of each group of them when they fall apart (two
@@ -248,9 +287,9 @@ void BspQuery::prepareNode(Node &node) {
         const double sign[4] = {1, -1, 1, -1};
         for (int j = 0; j < 4; j++) {
             for (int k = 0; k < 3; k++) {
-                r.q[j][k] = at[j][0] * U[k] + at[j][1] * V[k] - double(node.offset) * N[k];
-                r.t[j][k] = j < 2 ? V[k] : U[k];
-                r.w[j][k] = sign[j] * (j < 2 ? U[k] : V[k]);
+                r.point[j][k] = at[j][0] * U[k] + at[j][1] * V[k] - double(node.offset) * N[k];
+                r.along[j][k] = j < 2 ? V[k] : U[k];
+                r.inward[j][k] = sign[j] * (j < 2 ? U[k] : V[k]);
             }
         }
         return r;
@@ -259,7 +298,7 @@ void BspQuery::prepareNode(Node &node) {
     // triangle, or for a thin one the strip or wedge its edges bound. An
     // edge across the plane or of no length bounds nothing; false when
     // fewer than two edges bound anything (a point).
-    const auto edgeRegion = [&](const Triangle &t, Region &r) {
+    const auto edgeRegion = [&](const QueryTriangle &t, Region &r) {
         r.lines = 0;
         const double N[3] = {n.x, n.y, n.z};
         const double nn = N[0] * N[0] + N[1] * N[1] + N[2] * N[2];
@@ -275,23 +314,24 @@ void BspQuery::prepareNode(Node &node) {
             const double a = (-double(node.offset) - kn * ec) / (nn - kn * kn), b = ec - a * kn;
             double w[3], wl = 0;
             for (int x = 0; x < 3; x++) {
-                r.q[r.lines][x] = a * N[x] + b * e[x];
+                r.point[r.lines][x] = a * N[x] + b * e[x];
                 w[x] = e[x] - kn * N[x] / nn;
                 wl += w[x] * w[x];
             }
             wl = std::sqrt(wl);
-            r.t[r.lines][0] = N[1] * e[2] - N[2] * e[1];
-            r.t[r.lines][1] = N[2] * e[0] - N[0] * e[2];
-            r.t[r.lines][2] = N[0] * e[1] - N[1] * e[0];
-            for (int x = 0; x < 3; x++) r.w[r.lines][x] = w[x] / wl;
+            r.along[r.lines][0] = N[1] * e[2] - N[2] * e[1];
+            r.along[r.lines][1] = N[2] * e[0] - N[0] * e[2];
+            r.along[r.lines][2] = N[0] * e[1] - N[1] * e[0];
+            for (int x = 0; x < 3; x++) r.inward[r.lines][x] = w[x] / wl;
             r.lines++;
         }
         return r.lines >= 2;
     };
-    bool bounded = always.size() <= kRegionsAtMost;
+    // A wild triangle may pass its inside test anywhere: no regions then.
+    bool bounded = always.size() <= kRegionsAtMost && !nb.anyWild;
     if (always.size() < node.count) {
         regions.push_back(rectangle(gu0, gu1, gv0, gv1));
-        node.whole = true;
+        cull.whole = true;
     }
     // Grouping compares every pair; very long lists keep one rectangle.
     if (always.size() < node.count && node.count <= kGroupAtMost) {
@@ -324,7 +364,7 @@ void BspQuery::prepareNode(Node &node) {
             part.v1 = std::max(part.v1, bounds[k].v1);
         }
         // The grid's tiles instead when they are finer and few enough.
-        if (tiles.size() > parts.size() && tiles.size() <= kRegionsAtMost) parts = tiles;
+        if (nb.tiles.size() > parts.size() && nb.tiles.size() <= kRegionsAtMost) parts = nb.tiles;
         // Few triangles: each one's own outline, closer than a rectangle.
         std::vector<Region> outlines;
         for (unsigned k = 0; k < node.count && node.count <= kGridFrom; k++) {
@@ -336,12 +376,17 @@ void BspQuery::prepareNode(Node &node) {
             }
             outlines.push_back(r);
         }
-        if (!outlines.empty()) {
+        if (outlines.size() == 1 && always.empty()) {
+            // One triangle: its outline alone, the rectangle adds nothing.
+            regions.back() = outlines[0];
+            cull.whole = false;
+            cull.groups = 1;
+        } else if (!outlines.empty()) {
             regions.insert(regions.end(), outlines.begin(), outlines.end());
-            node.groups = int(outlines.size());
+            cull.groups = int(outlines.size());
         } else if (parts.size() > 1 && parts.size() <= kRegionsAtMost) {
             for (const Bounds &part : parts) regions.push_back(rectangle(part.u0, part.u1, part.v0, part.v1));
-            node.groups = int(parts.size());
+            cull.groups = int(parts.size());
         }
     }
     for (unsigned k : always) {
@@ -352,36 +397,35 @@ void BspQuery::prepareNode(Node &node) {
             break;
         }
         regions.push_back(r);
-        node.thin++;
+        cull.thin++;
     }
     if (bounded) {
-        node.region = first;
-        node.regionCount = int(regions.size()) - first;
+        cull.region = first;
+        cull.regionCount = int(regions.size()) - first;
     } else {
         regions.resize(size_t(first));
-        node.whole = false;
-        node.groups = node.thin = 0;
+        cull.whole = false;
+        cull.groups = cull.thin = 0;
     }
 
 }
 
-bool BspQuery::crossedHit(const Node &node, float s0, const vec3 &start, const vec3 &end) const {
+bool BspQuery::crossedHit(const QueryNode &node, const NodeCull &cull, float s0, const vec3 &start,
+                          const vec3 &end) const {
     if (node.count == 0) return false;
-    // The crossing point exactly as the tree computes it.
-    const float t = s0 / dot(node.normal, start - end);
-    const vec3 p = start + t * (end - start);
-    const Triangle *tri = triangles.data();
+    float t;
+    const vec3 p = crossingPoint(node.normal, s0, start, end, &t);
     const bool nearby = std::fabs(p.x) <= farLimit && std::fabs(p.y) <= farLimit && std::fabs(p.z) <= farLimit;
-    if (node.grid < 0 || !nearby) {
+    if (cull.grid < 0 || !nearby) {
         for (unsigned k = node.first; k < node.first + node.count; k++) {
-            if (inside(tri[k], p)) return true;
+            if (inside(triangles[k], p)) return true;
         }
         return false;
     }
-    const Grid &g = grids[size_t(node.grid)];
+    const Grid &g = grids[size_t(cull.grid)];
     const unsigned *items = cellItems.data();
     for (unsigned k = g.always; k < g.always + g.alwaysCount; k++) {
-        if (inside(tri[items[k]], p)) return true;
+        if (inside(triangles[items[k]], p)) return true;
     }
     const float x = (dot(g.u, p) - g.u0) * g.uScale, y = (dot(g.v, p) - g.v0) * g.vScale;
     // Points a cell or more outside the grid lie beyond every triangle's bounds.
@@ -389,66 +433,43 @@ bool BspQuery::crossedHit(const Node &node, float s0, const vec3 &start, const v
     const int iu = std::clamp(int(std::floor(x)), 0, g.nu - 1), iv = std::clamp(int(std::floor(y)), 0, g.nv - 1);
     const unsigned cell = g.cells + unsigned(iv) * unsigned(g.nu) + unsigned(iu);
     for (unsigned k = cellStarts[cell]; k < cellStarts[cell + 1]; k++) {
-        if (inside(tri[items[k]], p)) return true;
+        if (inside(triangles[items[k]], p)) return true;
     }
     return false;
 }
 
-bool BspQuery::leafHit(const Node &node, const vec3 &start, const vec3 &end) const {
+bool BspQuery::leafHit(const QueryNode &node, const vec3 &start, const vec3 &end) const {
     for (unsigned k = node.first; k < node.first + node.count; k++) {
-        const Triangle &tri = triangles[k];
-        const float s0 = dot(tri.ownNormal, start) + tri.ownOffset;
-        const float s1 = dot(tri.ownNormal, end) + tri.ownOffset;
+        const QueryTriangle &tri = triangles[k];
+        const float s0 = planeDistance(tri.ownNormal, tri.ownOffset, start);
+        const float s1 = planeDistance(tri.ownNormal, tri.ownOffset, end);
         if (!crosses(s0, s1)) continue;
-        const float t = s0 / dot(tri.ownNormal, start - end);
-        const vec3 p = start + t * (end - start);
+        float t;
+        const vec3 p = crossingPoint(tri.ownNormal, s0, start, end, &t);
         if (inside(tri, p)) return true;
     }
     return false;
 }
 
-namespace {
-
-// A stack as deep as the tree: on the call's own stack for ordinary trees.
-template <typename Entry>
-class WalkStack {
-public:
-    explicit WalkStack(unsigned depth) {
-        if (depth + 2 > kLocal) heap.resize(depth + 2);
-        data = depth + 2 > kLocal ? heap.data() : local;
-    }
-    void push(const Entry &e) { data[top++] = e; }
-    Entry pop() { return data[--top]; }
-    bool empty() const { return top == 0; }
-
-private:
-    static constexpr unsigned kLocal = 64;
-    Entry local[kLocal];
-    std::vector<Entry> heap;
-    Entry *data;
-    unsigned top = 0;
-};
-
-}  // namespace
-
 bool BspQuery::intersects(const vec3 &start, const vec3 &end) const {
-    if (nodes.empty()) return false;
+    if (nodeCount == 0) return false;
     // Which nodes are visited depends only on the segment's side of each
     // plane: the side that holds start always, the other side and the
     // node's own triangles only when the segment strictly crosses it.
     WalkStack<int> stack(depth);
     stack.push(0);
     while (!stack.empty()) {
-        const Node &node = nodes[size_t(stack.pop())];
+        const int index = stack.pop();
+        const QueryNode &node = nodes[size_t(index)];
         if (node.leaf) {
             if (leafHit(node, start, end)) return true;
             continue;
         }
-        const float s0 = dot(node.normal, start) + node.offset;
-        const float s1 = dot(node.normal, end) + node.offset;
+        const float s0 = planeDistance(node.normal, node.offset, start);
+        const float s1 = planeDistance(node.normal, node.offset, end);
         const bool startInFront = s0 > 0.0f;
         if (crosses(s0, s1)) {
-            if (crossedHit(node, s0, start, end)) return true;
+            if (crossedHit(node, culls[size_t(index)], s0, start, end)) return true;
             const int farSide = startInFront ? node.back : node.front;
             if (farSide >= 0) stack.push(farSide);
         }
@@ -458,134 +479,183 @@ bool BspQuery::intersects(const vec3 &start, const vec3 &end) const {
     return false;
 }
 
+// The rounding of the tree's crossing point, for the pyramids. With start,
+// end and the triangles within `reach` of the origin, a plane's distance
+// (three products and three sums in float, of values up to reach) and the
+// denominator of the crossing each come within `error` = 16 * 2^-24 * reach
+// of their exact values, four times what the worst case needs. For an end
+// at distance s from the plane every segment that crosses it has a
+// denominator of at least |s| - 2 * error, and its crossing point moves by at
+// most `drift` = 2 * error / (|s| - 4 * error) * longest from where exact
+// arithmetic puts it (the relative error of t, times the longest segment)
+// plus the rounding of the point itself, 8 * 2^-24 * reach; each pyramid is
+// widened by that and a unit more. `firm` = 8 * error + 0.5 keeps |s| at
+// least twice 4 * error, so the drift stays below 4 * error / |s| * longest
+// and finite: an end closer to the plane leaves the crossing point unknown,
+// and its segments are always tested.
 BspQuery::Ends::Ends(const BspQuery &query, const vec3 *ends, int count) {
     if (count > BSP_FAN_MAX_ENDS) count = BSP_FAN_MAX_ENDS;
     if (count < 0) count = 0;
     points.assign(ends, ends + count);
-    behind.resize(query.nodes.size());
-    inFront.resize(query.nodes.size());
-    for (size_t n = 0; n < query.nodes.size(); n++) {
-        const Node &node = query.nodes[n];
+    behind.resize(query.nodeCount);
+    inFront.resize(query.nodeCount);
+    for (size_t n = 0; n < query.nodeCount; n++) {
+        const QueryNode &node = query.nodes[n];
         for (int i = 0; i < count; i++) {
-            const float s1 = dot(node.normal, points[size_t(i)]) + node.offset;
+            const float s1 = planeDistance(node.normal, node.offset, points[size_t(i)]);
             if (s1 < 0.0f) behind[n].set(i);
             if (s1 > 0.0f) inFront[n].set(i);
         }
     }
 
-    // The rounding of the tree's crossing point. With start, end and the
-    // triangles within `reach` of the origin, a plane's distance and the
-    // denominator of the crossing each come within `error` of their exact
-    // values. For an end at distance s from the plane, every segment that
-    // crosses it has a denominator of at least |s| - 2 * error, and its
-    // crossing point is off by at most the `drift` below: each pyramid is
-    // widened by that much (and a unit more). An end closer to the plane
-    // than kFirm leaves the crossing point unknown: always test.
-    double extent = 1024;
+    double extent = std::max(1024.0, query.extent);
     for (const vec3 &p : points) extent = std::max(extent, maxAbs(p));
-    for (const Triangle &t : query.triangles) {
-        for (const vec3 &c : t.corner) extent = std::max(extent, maxAbs(c));
-    }
+    // Ends far out (or not numbers) leave the boxes unjudged: no culling.
+    if (!(extent <= kWild)) return;
     // Starts a little beyond the room (voxel centres pushed out of walls).
     reach = 1.25 * extent;
     double farthestEnd = 0;
     for (const vec3 &p : points) farthestEnd = std::max(farthestEnd, double(length(p)));
-    const double eps = 1.0 / (1 << 24);
-    const double error = 16 * eps * reach;
-    const double longest = std::sqrt(3.0) * reach + farthestEnd;
-    const double kFirm = 8 * error + 0.5;
+    eps = 1.0 / (1 << 24);
+    error = 16 * eps * reach;
+    longest = std::sqrt(3.0) * reach + farthestEnd;
+    firm = 8 * error + 0.5;
 
-    pyramids.resize(query.regions.size() * points.size());
-    for (const Node &node : query.nodes) {
-        for (size_t i = 0; i < points.size() && node.region >= 0; i++) {
-            const double L[3] = {points[i].x, points[i].y, points[i].z};
-            const double s = double(node.normal.x) * L[0] + double(node.normal.y) * L[1] +
-                             double(node.normal.z) * L[2] + double(node.offset);
-            const bool always = !(std::fabs(s) >= kFirm);
-            const double drift = always ? 0 : 2 * error / (std::fabs(s) - 4 * error) * longest + 8 * eps * reach;
-            const double widen = drift + 1;
-            for (int r = node.region; r < node.region + node.regionCount; r++) {
-                const Region &g = query.regions[size_t(r)];
-                Pyramid &py = pyramids[size_t(r) * points.size() + i];
-                py.planes = g.lines;
-                py.always = always;
-                for (int j = 0; j < g.lines && !py.always; j++) {
-                    // The line moved outwards by `widen`; the plane through it and L.
-                    double q[3], inner[3];
-                    for (int k = 0; k < 3; k++) {
-                        q[k] = g.q[j][k] - widen * g.w[j][k] - L[k];
-                        inner[k] = q[k] + g.w[j][k];
-                    }
-                    const double *t = g.t[j];
-                    double m[3] = {q[1] * t[2] - q[2] * t[1], q[2] * t[0] - q[0] * t[2], q[0] * t[1] - q[1] * t[0]};
-                    const double len = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
-                    if (!(len > 1e-9)) {
-                        py.always = true;
-                        break;
-                    }
-                    const double side = m[0] * inner[0] + m[1] * inner[1] + m[2] * inner[2];
-                    const double sign = side < 0 ? -1 : 1;
-                    for (int k = 0; k < 3; k++) py.m[j][k] = sign * m[k] / len;
-                }
+    if (points.empty()) return;
+    storedRegions = std::min(query.regions.size(), BSP_FAN_PYRAMID_BYTES / (sizeof(Pyramid) * points.size()));
+    pyramids.resize(storedRegions * points.size());
+    for (size_t n = 0; n < query.nodeCount; n++) {
+        const NodeCull &cull = query.culls[n];
+        for (int r = cull.region; r >= 0 && r < cull.region + cull.regionCount && size_t(r) < storedRegions; r++) {
+            for (size_t i = 0; i < points.size(); i++) {
+                pyramids[size_t(r) * points.size() + i] = makePyramid(query, int(n), r, i);
             }
         }
     }
 }
 
-BspQuery::Box::Box(const BspQuery &query, const Ends &ends, const vec3 &lo, const vec3 &hi) {
-    cull = maxAbs(lo) <= ends.reach && maxAbs(hi) <= ends.reach;
+
+size_t BspQuery::Ends::memoryBytes() const {
+    return points.capacity() * sizeof(vec3) + (behind.capacity() + inFront.capacity()) * sizeof(BspEndMask) +
+           pyramids.capacity() * sizeof(Pyramid);
+}
+
+BspQuery::Ends::Pyramid BspQuery::Ends::makePyramid(const BspQuery &query, int nodeIndex, int r, size_t i) const {
+    const QueryNode &node = query.nodes[size_t(nodeIndex)];
+    const double L[3] = {points[i].x, points[i].y, points[i].z};
+    const double s = double(node.normal.x) * L[0] + double(node.normal.y) * L[1] + double(node.normal.z) * L[2] +
+                     double(node.offset);
+    const bool always = !(std::fabs(s) >= firm);
+    const double drift = always ? 0 : 2 * error / (std::fabs(s) - 4 * error) * longest + 8 * eps * reach;
+    const double widen = drift + 1;
+    const Region &g = query.regions[size_t(r)];
+    Pyramid py;
+    py.planes = g.lines;
+    py.always = always;
+    for (int j = 0; j < g.lines && !py.always; j++) {
+        // The line moved outwards by `widen`; the plane through it and L.
+        double q[3], inner[3];
+        for (int k = 0; k < 3; k++) {
+            q[k] = g.point[j][k] - widen * g.inward[j][k] - L[k];
+            inner[k] = q[k] + g.inward[j][k];
+        }
+        const double *t = g.along[j];
+        const double m[3] = {q[1] * t[2] - q[2] * t[1], q[2] * t[0] - q[0] * t[2], q[0] * t[1] - q[1] * t[0]};
+        const double len = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
+        if (!(len > 1e-9)) {
+            py.always = true;
+            break;
+        }
+        const double side = m[0] * inner[0] + m[1] * inner[1] + m[2] * inner[2];
+        const double sign = side < 0 ? -1 : 1;
+        for (int k = 0; k < 3; k++) py.m[j][k] = sign * m[k] / len;
+    }
+    return py;
+}
+
+BspQuery::Box::Box(const BspQuery &, const Ends &ends, const vec3 &lo, const vec3 &hi) {
+    cull = ends.reach > 0 && maxAbs(lo) <= ends.reach && maxAbs(hi) <= ends.reach;
     const double l[3] = {lo.x, lo.y, lo.z}, u[3] = {hi.x, hi.y, hi.z};
     for (int k = 0; k < 3; k++) {
-        c[k] = 0.5 * (l[k] + u[k]);
-        h[k] = 0.5 * (u[k] - l[k]);
+        centre[k] = 0.5 * (l[k] + u[k]);
+        half[k] = 0.5 * (u[k] - l[k]);
     }
-    known.resize(query.nodes.size());
-    may.resize(query.nodes.size());
+    if (cull) table.assign(512, Judged{-1, BspEndMask(), BspEndMask()});
+}
+
+BspQuery::Box::Judged &BspQuery::Box::judged(int node) {
+    for (;;) {
+        const size_t mask = table.size() - 1;
+        for (size_t slot = (size_t(node) * 0x9e3779b1u) & mask;; slot = (slot + 1) & mask) {
+            Judged &j = table[slot];
+            if (j.node == node) return j;
+            if (j.node >= 0) continue;
+            if (2 * (used + 1) <= table.size()) {
+                used++;
+                j.node = node;
+                return j;
+            }
+            break;
+        }
+        // Half full: twice the size, the judged nodes placed again.
+        std::vector<Judged> old(table.size() * 2, Judged{-1, BspEndMask(), BspEndMask()});
+        old.swap(table);
+        const size_t grown = table.size() - 1;
+        for (const Judged &j : old) {
+            if (j.node < 0) continue;
+            size_t slot = (size_t(j.node) * 0x9e3779b1u) & grown;
+            while (table[slot].node >= 0) slot = (slot + 1) & grown;
+            table[slot] = j;
+        }
+    }
 }
 
 BspEndMask BspQuery::mayHit(Box &box, const Ends &ends, int index, const BspEndMask &wanted) const {
-    const Node &node = nodes[size_t(index)];
-    if (!box.cull || node.region < 0) return wanted;
-    BspEndMask &known = box.known[size_t(index)], &may = box.may[size_t(index)];
-    const BspEndMask unknown = wanted & ~known;
+    const NodeCull &cull = culls[size_t(index)];
+    if (!box.cull || cull.region < 0) return wanted;
+    Box::Judged &judged = box.judged(index);
+    const BspEndMask unknown = wanted & ~judged.known;
     if (unknown.any()) {
-        const size_t count = size_t(ends.size());
-        const Ends::Pyramid *py = ends.pyramids.data() + size_t(node.region) * count;
         const auto inside = [&](const Ends::Pyramid &pyramid, const vec3 &L) {
             if (pyramid.always) return true;
-            const double d[3] = {box.c[0] - L.x, box.c[1] - L.y, box.c[2] - L.z};
+            const double d[3] = {box.centre[0] - L.x, box.centre[1] - L.y, box.centre[2] - L.z};
             for (int k = 0; k < pyramid.planes; k++) {
                 const double *m = pyramid.m[k];
-                const double most = m[0] * d[0] + m[1] * d[1] + m[2] * d[2] + std::fabs(m[0]) * box.h[0] +
-                                    std::fabs(m[1]) * box.h[1] + std::fabs(m[2]) * box.h[2];
+                const double most = m[0] * d[0] + m[1] * d[1] + m[2] * d[2] + std::fabs(m[0]) * box.half[0] +
+                                    std::fabs(m[1]) * box.half[1] + std::fabs(m[2]) * box.half[2];
                 if (most < -1e-3) return false;
             }
             return true;
         };
-        const int thinFirst = (node.whole ? 1 : 0) + node.groups;
+        const auto insideRegion = [&](int part, size_t i) {
+            const size_t r = size_t(cull.region + part);
+            if (r < ends.storedRegions) return inside(ends.pyramids[r * ends.points.size() + i], ends.points[i]);
+            return inside(ends.makePyramid(*this, index, int(r), i), ends.points[i]);
+        };
+        // The rectangle of the whole (when there is one) first: if it
+        // misses, no group can hit; then the groups, then the thin ones.
+        const int groupsFirst = cull.whole ? 1 : 0, thinFirst = groupsFirst + cull.groups;
         for (int w = 0; w < 2; w++) {
             for (uint64_t bits = unknown.bits[w]; bits != 0; bits &= bits - 1) {
                 const size_t i = size_t(64 * w + __builtin_ctzll(bits));
-                const vec3 &L = ends.points[i];
                 bool any = false;
-                if (node.whole && inside(py[i], L)) {
-                    any = node.groups == 0;
-                    for (int part = 1; part <= node.groups && !any; part++) any = inside(py[size_t(part) * count + i], L);
+                if (!cull.whole || insideRegion(0, i)) {
+                    any = cull.whole && cull.groups == 0;
+                    for (int part = groupsFirst; part < thinFirst && !any; part++) any = insideRegion(part, i);
                 }
-                for (int part = thinFirst; part < node.regionCount && !any; part++)
-                    any = inside(py[size_t(part) * count + i], L);
-                if (any) may.set(int(i));
-                known.set(int(i));
+                for (int part = thinFirst; part < cull.regionCount && !any; part++) any = insideRegion(part, i);
+                if (any) judged.may.set(int(i));
+                judged.known.set(int(i));
             }
         }
     }
-    return wanted & may;
+    return wanted & judged.may;
 }
 
 BspEndMask BspQuery::blockedEnds(const vec3 &start, const Ends &ends, Box *box) const {
     BspEndMask all;
     for (int i = 0; i < ends.size(); i++) all.set(i);
-    if (nodes.empty()) return BspEndMask();
+    if (nodeCount == 0) return BspEndMask();
     // The walk of intersects for every end at once: a node is visited with
     // the ends whose own walk reaches it, less those already blocked.
     struct Entry {
@@ -599,7 +669,7 @@ BspEndMask BspQuery::blockedEnds(const vec3 &start, const Ends &ends, Box *box) 
         const Entry entry = stack.pop();
         const BspEndMask reaching = entry.ends & open;
         if (!reaching.any()) continue;
-        const Node &node = nodes[size_t(entry.node)];
+        const QueryNode &node = nodes[size_t(entry.node)];
         if (node.leaf) {
             for (int w = 0; w < 2; w++) {
                 for (uint64_t bits = reaching.bits[w]; bits != 0; bits &= bits - 1) {
@@ -609,16 +679,17 @@ BspEndMask BspQuery::blockedEnds(const vec3 &start, const Ends &ends, Box *box) 
             }
             continue;
         }
-        const float s0 = dot(node.normal, start) + node.offset;
+        const float s0 = planeDistance(node.normal, node.offset, start);
         const bool startInFront = s0 > 0.0f;
         BspEndMask crossing = reaching & (startInFront ? ends.behind : ends.inFront)[size_t(entry.node)];
         if (crossing.any()) {
             if (node.count > 0) {
                 const BspEndMask tested = box != nullptr ? mayHit(*box, ends, entry.node, crossing) : crossing;
+                const NodeCull &cull = culls[size_t(entry.node)];
                 for (int w = 0; w < 2; w++) {
                     for (uint64_t bits = tested.bits[w]; bits != 0; bits &= bits - 1) {
                         const int i = 64 * w + __builtin_ctzll(bits);
-                        if (crossedHit(node, s0, start, ends.points[size_t(i)])) open.clear(i);
+                        if (crossedHit(node, cull, s0, start, ends.points[size_t(i)])) open.clear(i);
                     }
                 }
                 crossing = crossing & open;

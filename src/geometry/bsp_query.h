@@ -1,11 +1,12 @@
-// BspQuery: a built BspTree laid out again for fast two-sided segment tests
-// without hit point, the light volume map's shadow rays.
+// BspQuery: an accelerator over a built BspTree's query layout for fast
+// two-sided segment tests without hit point, the light volume map's shadow
+// rays.
 //
-// Rule: every answer is the tree's own, bit for bit: the same nodes are
-// visited under the same conditions and the same floating-point operations
-// decide the side of each plane, the crossing point and whether it lies in
-// a triangle. Only the choice of which of a node's triangles to test
-// changes: a node with many triangles keeps a grid over its plane, and a
+// Rule: every answer is the tree's own, bit for bit: the query reads the
+// tree's own arrays, visits the same nodes under the same conditions and
+// decides the side of each plane, the crossing point and whether it lies in
+// a triangle with the same functions (bsp_layout.h). Only the choice of
+// which of a node's triangles to test changes: a node with many triangles keeps a grid over its plane, and a
 // crossing point is tested against the triangles of its cell alone. A
 // triangle is entered in every cell its inside test could pass in, allowing
 // for rounding; thin or degenerate triangles, whose rounded inside test is
@@ -25,6 +26,11 @@
 #include "utilities/vector_math.h"
 
 constexpr int BSP_FAN_MAX_ENDS = 128;
+// The fan ends keep the culling pyramids of the tree's regions up to this
+// many bytes (the shipped room needs some 43 MB for its 100 ends); those of
+// further regions are made again whenever a box asks for them, so a tree of
+// any size costs the ends a bounded amount beside 32 bytes per node.
+constexpr size_t BSP_FAN_PYRAMID_BYTES = size_t(64) << 20;
 
 // A set of fan ends, one bit each.
 struct BspEndMask {
@@ -41,7 +47,8 @@ struct BspEndMask {
 
 class BspQuery {
 public:
-    // Lays out the finished tree; the tree may be destroyed afterwards.
+    // Prepares the grids and regions over the finished tree's layout. The
+    // tree must outlive the query and not be built again meanwhile.
     explicit BspQuery(const BspTree &tree);
 
     // Equal to tree.intersects(start, end, nullptr, false, nullptr).
@@ -59,9 +66,20 @@ public:
 
     private:
         friend class BspQuery;
-        double c[3], h[3];  // centre and half size
+        // What the box has worked out for one node: the ends judged, and
+        // those among them that may hit. Kept in a small open-addressed
+        // table of the nodes the walks reach, so that a box costs memory in
+        // proportion to those and not to the whole tree.
+        struct Judged {
+            int node;  // -1 for a free slot
+            BspEndMask known, may;
+        };
+        Judged &judged(int node);
+
+        double centre[3], half[3];
         bool cull;          // false for a box too far out to judge
-        std::vector<BspEndMask> known, may;  // per node: ends judged, and those that may hit
+        std::vector<Judged> table;  // a power of two long, at most half full
+        size_t used = 0;
     };
 
     // The ends whose segment from start hits a triangle: bit i for
@@ -69,25 +87,15 @@ public:
     // triangles are tested only for the ends the box lets through.
     BspEndMask blockedEnds(const vec3 &start, const Ends &ends, Box *box = nullptr) const;
 
-    struct Node {
-        vec3 normal;
-        float offset;
-        int front, back;           // positions in the node array, -1 for none
-        unsigned first, count;     // the node's triangles
-        int grid;                  // its grid, -1 to test all its triangles
+    // What the query keeps per node of the tree's layout besides it.
+    struct NodeCull {
+        int grid = -1;             // its grid, -1 to test all its triangles
         // Where its triangles lie (-1: anywhere): regionCount regions from
         // `region`, the rectangle of the well-shaped triangles when `whole`,
         // then `groups` rectangles of separate groups of them (0 when they
         // form one), then `thin` regions of one thin triangle each.
-        int region, regionCount, groups, thin;
-        bool whole;
-        bool leaf;                 // a leaf list: each triangle in its own plane
-    };
-    struct Triangle {
-        vec3 corner[3];
-        vec3 edge[3];              // inward edge directions in the node's plane
-        vec3 ownNormal;            // leaf lists: the triangle's own plane
-        float ownOffset;
+        int region = -1, regionCount = 0, groups = 0, thin = 0;
+        bool whole = false;
     };
     struct Grid {
         vec3 u, v;                 // in-plane axes
@@ -101,7 +109,8 @@ public:
     // inside.
     struct Region {
         int lines;
-        double q[4][3], t[4][3], w[4][3];
+        // Per line: a point on it, its direction, and the inward direction.
+        double point[4][3], along[4][3], inward[4][3];
     };
 
     // The fixed ends of a fan, prepared for this query.
@@ -110,6 +119,8 @@ public:
         // At most BSP_FAN_MAX_ENDS ends.
         Ends(const BspQuery &query, const vec3 *ends, int count);
         int size() const { return int(points.size()); }
+        // Bytes the ends hold.
+        size_t memoryBytes() const;
 
     private:
         friend class BspQuery;
@@ -128,23 +139,48 @@ public:
             int planes;
             bool always;
         };
-        std::vector<Pyramid> pyramids;  // region by region, end by end
-        double reach = 0;               // starts beyond this are never culled
+        // The pyramid of region r (of node `node`) for end i.
+        Pyramid makePyramid(const BspQuery &query, int node, int r, size_t i) const;
+        // Region by region, end by end, for the first `storedRegions`
+        // regions; the pyramids of the others are made when asked for, so
+        // that the ends' memory stays bounded however many regions the tree
+        // has (see BSP_FAN_PYRAMID_BYTES).
+        std::vector<Pyramid> pyramids;
+        size_t storedRegions = 0;
+        double reach = -1;              // starts beyond this are never culled
+        double error = 0, eps = 0, longest = 0, firm = 0;  // the rounding allowances
     };
 
+    // Bytes the query holds besides the tree's layout.
+    size_t memoryBytes() const;
+
 private:
-    bool crossedHit(const Node &node, float s0, const vec3 &start, const vec3 &end) const;
+    using Layout = bsp_detail::QueryNode;
+    bool crossedHit(const Layout &node, const NodeCull &cull, float s0, const vec3 &start, const vec3 &end) const;
     // The ends of `wanted` whose segments from the box may hit node index's triangles.
     BspEndMask mayHit(Box &box, const Ends &ends, int index, const BspEndMask &wanted) const;
-    bool leafHit(const Node &node, const vec3 &start, const vec3 &end) const;
-    void prepareNode(Node &node);
+    bool leafHit(const Layout &node, const vec3 &start, const vec3 &end) const;
 
-    std::vector<Node> nodes;
-    std::vector<Triangle> triangles;
+    // The steps of preparing one node: the triangles' bounds in its plane,
+    // its grid, the grid's tiles, and its regions.
+    struct Bounds {
+        double u0, u1, v0, v1;
+    };
+    struct NodeBounds;
+    void prepareNode(int index);
+    bool boundTriangles(const Layout &node, NodeBounds &b) const;
+    void makeGrid(const Layout &node, NodeCull &cull, NodeBounds &b);
+    void makeRegions(const Layout &node, NodeCull &cull, const NodeBounds &b);
+
+    const bsp_detail::QueryNode *nodes = nullptr;
+    const bsp_detail::QueryTriangle *triangles = nullptr;
+    size_t nodeCount = 0;
+    std::vector<NodeCull> culls;       // per node
     std::vector<Grid> grids;
     std::vector<Region> regions;
     std::vector<unsigned> cellStarts;  // per grid, nu * nv + 1 entries
     std::vector<unsigned> cellItems;   // triangle positions, cell by cell, and the always lists
     unsigned depth = 0;        // nodes on the longest path from the root
     float farLimit = 0;        // crossing points beyond this test every triangle
+    double extent = 0;         // the largest coordinate of the triangles with bounds
 };

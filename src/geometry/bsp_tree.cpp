@@ -8,35 +8,13 @@
 
 namespace {
 
-struct Plane {
-    vec3 normal;
-    float offset;
-};
-
+using bsp_detail::crosses;
+using bsp_detail::crossingPoint;
+using bsp_detail::inside;
+using bsp_detail::planeDistance;
 using bsp_detail::QueryNode;
 using bsp_detail::QueryTriangle;
-
-// A node's triangle prepared for the inside test.
-QueryTriangle prepare(const BspTriangle &t, const vec3 &normal) {
-    QueryTriangle q;
-    for (int c = 0; c < 3; c++) q.corner[c] = t.v[c];
-    q.tag = t.tag;
-    q.facesBack = dot(cross(t.v[1] - t.v[0], t.v[2] - t.v[0]), normal) < 0.0f;
-    q.edge[0] = cross(normal, t.v[0] - t.v[2]);
-    q.edge[1] = cross(normal, t.v[1] - t.v[0]);
-    q.edge[2] = cross(normal, t.v[2] - t.v[1]);
-    if (q.facesBack) {
-        for (vec3 &e : q.edge) e = -e;
-    }
-    return q;
-}
-
-// Whether p lies over the triangle: dot(cross(normal, to - from), p - to) >= 0
-// for each edge, so points on an edge count as inside.
-inline bool inside(const QueryTriangle &t, const vec3 &p) {
-    return dot(t.edge[0], p - t.corner[0]) >= 0.0f && dot(t.edge[1], p - t.corner[1]) >= 0.0f &&
-           dot(t.edge[2], p - t.corner[2]) >= 0.0f;
-}
+using bsp_detail::WalkStack;
 
 struct Segment {
     vec3 start, end;
@@ -44,16 +22,6 @@ struct Segment {
     const QueryNode *nodes;
     const QueryTriangle *triangles;
 };
-
-// The plane of a leaf list's triangle: its own, as the node's plane would be
-// had it been split on. Not a number for a zero-area triangle, which then
-// never counts as crossed or touched.
-inline Plane ownPlane(const QueryTriangle &t) {
-    Plane plane;
-    plane.normal = normalize(cross(t.corner[1] - t.corner[0], t.corner[2] - t.corner[0]));
-    plane.offset = -dot(plane.normal, t.corner[0]);
-    return plane;
-}
 
 // The triangle of a leaf list that the segment crosses nearest to start (the
 // earliest of equal ones), or with `any` the first one crossed; null if none.
@@ -64,13 +32,12 @@ const QueryTriangle *leafHit(const QueryNode &node, const Segment &segment, bool
     const QueryTriangle *hit = nullptr;
     const QueryTriangle *tri = segment.triangles + node.first;
     for (const QueryTriangle *last = tri + node.count; tri != last; tri++) {
-        const Plane plane = ownPlane(*tri);
-        const float s0 = dot(plane.normal, segment.start) + plane.offset;
-        const float s1 = dot(plane.normal, segment.end) + plane.offset;
-        if (s0 > 0.0f ? !(s1 < 0.0f) : (segment.oneSided || !(s1 > 0.0f))) continue;
-        const float t = s0 / dot(plane.normal, segment.start - segment.end);
+        const float s0 = planeDistance(tri->ownNormal, tri->ownOffset, segment.start);
+        const float s1 = planeDistance(tri->ownNormal, tri->ownOffset, segment.end);
+        if (!crosses(s0, s1) || (segment.oneSided && !(s0 > 0.0f))) continue;
+        float t;
+        const vec3 p = crossingPoint(tri->ownNormal, s0, segment.start, segment.end, &t);
         if (hit != nullptr && !(t < *tHit)) continue;
-        const vec3 p = segment.start + t * (segment.end - segment.start);
         if (!inside(*tri, p)) continue;
         hit = tri;
         *tHit = t;
@@ -86,20 +53,15 @@ const QueryTriangle *leafHit(const QueryNode &node, const Segment &segment, bool
 inline const QueryTriangle *crossedTriangle(const QueryNode &node, const Segment &segment, float s0, float *t,
                                             vec3 *p) {
     if (node.count == 0) return nullptr;
-    *t = s0 / dot(node.normal, segment.start - segment.end);
-    *p = segment.start + *t * (segment.end - segment.start);
+    *p = crossingPoint(node.normal, s0, segment.start, segment.end, t);
     const bool startInFront = s0 > 0.0f;
     const QueryTriangle *tri = segment.triangles + node.first;
     for (const QueryTriangle *last = tri + node.count; tri != last; tri++) {
-        // The triangle's front faces start when start is on the node's front
-        // side and the triangle faces with the node, or the other way round.
-        if (segment.oneSided && startInFront == tri->facesBack) continue;
+        if (segment.oneSided && !bsp_detail::facesStart(*tri, startInFront)) continue;
         if (inside(*tri, *p)) return tri;
     }
     return nullptr;
 }
-
-constexpr unsigned int kStackDepth = 64;
 
 // Whether any triangle is hit. Which nodes are visited depends only on the
 // segment's side of each plane: the side that holds start (a start exactly
@@ -108,51 +70,31 @@ constexpr unsigned int kStackDepth = 64;
 // on it does not). Since no hit point is wanted, the order of the visits
 // does not matter, and the search runs without recursion on a stack as
 // deep as the tree.
-bool hitsAny(const Segment &segment, int *stack) {
-    int top = 0;
-    stack[top++] = 0;
-    while (top > 0) {
-        const QueryNode &node = segment.nodes[stack[--top]];
+bool hitsAny(const Segment &segment, unsigned depth) {
+    WalkStack<int> stack(depth);
+    stack.push(0);
+    while (!stack.empty()) {
+        const QueryNode &node = segment.nodes[stack.pop()];
         if (node.leaf) {
             float t;
             vec3 p;
             if (leafHit(node, segment, true, &t, &p) != nullptr) return true;
             continue;
         }
-        const float s0 = dot(node.normal, segment.start) + node.offset;
-        const float s1 = dot(node.normal, segment.end) + node.offset;
+        const float s0 = planeDistance(node.normal, node.offset, segment.start);
+        const float s1 = planeDistance(node.normal, node.offset, segment.end);
         const bool startInFront = s0 > 0.0f;
-        const int nearSide = startInFront ? node.front : node.back;
-        if (startInFront ? s1 < 0.0f : s1 > 0.0f) {
+        if (crosses(s0, s1)) {
             float t;
             vec3 p;
             if (crossedTriangle(node, segment, s0, &t, &p) != nullptr) return true;
             const int farSide = startInFront ? node.back : node.front;
-            if (farSide >= 0) stack[top++] = farSide;
+            if (farSide >= 0) stack.push(farSide);
         }
-        if (nearSide >= 0) stack[top++] = nearSide;
+        const int nearSide = startInFront ? node.front : node.back;
+        if (nearSide >= 0) stack.push(nearSide);
     }
     return false;
-}
-
-// Any hit at all, by recursion, near side first.
-bool hitsSubtree(int index, const Segment &segment) {
-    const QueryNode &node = segment.nodes[index];
-    float t;
-    vec3 p;
-    if (node.leaf) return leafHit(node, segment, true, &t, &p) != nullptr;
-    const float s0 = dot(node.normal, segment.start) + node.offset;
-    const float s1 = dot(node.normal, segment.end) + node.offset;
-    if (s0 > 0.0f) {
-        if (node.front >= 0 && hitsSubtree(node.front, segment)) return true;
-        if (!(s1 < 0.0f)) return false;
-        if (crossedTriangle(node, segment, s0, &t, &p) != nullptr) return true;
-        return node.back >= 0 && hitsSubtree(node.back, segment);
-    }
-    if (node.back >= 0 && hitsSubtree(node.back, segment)) return true;
-    if (!(s1 > 0.0f)) return false;
-    if (crossedTriangle(node, segment, s0, &t, &p) != nullptr) return true;
-    return node.front >= 0 && hitsSubtree(node.front, segment);
 }
 
 struct NearestHit {
@@ -162,8 +104,8 @@ struct NearestHit {
     int tag = 0;
 };
 
-// The hit nearest to start, visiting nodes in the same order and under the
-// same conditions as hitsSubtree. The near side is not enough on its own: a
+// The hit nearest to start, visiting nodes under the same conditions as
+// hitsAny, near side first. The near side is not enough on its own: a
 // triangle that spans a plane is kept on both sides, so the near side may
 // hold a hit that lies beyond the plane, behind a nearer one on the far side.
 // The far side is skipped only when the best hit so far comes before the
@@ -183,13 +125,13 @@ void nearestInSubtree(int index, const Segment &segment, NearestHit &best) {
         }
         return;
     }
-    const float s0 = dot(node.normal, segment.start) + node.offset;
-    const float s1 = dot(node.normal, segment.end) + node.offset;
+    const float s0 = planeDistance(node.normal, node.offset, segment.start);
+    const float s1 = planeDistance(node.normal, node.offset, segment.end);
     const bool startInFront = s0 > 0.0f;
     const int nearSide = startInFront ? node.front : node.back;
     const int farSide = startInFront ? node.back : node.front;
     if (nearSide >= 0) nearestInSubtree(nearSide, segment, best);
-    if (startInFront ? !(s1 < 0.0f) : !(s1 > 0.0f)) return;
+    if (!crosses(s0, s1)) return;
     if (best.found) {
         const float band = startInFront ? (s0 - BSP_PLANE_TOLERANCE) / (s0 - s1)
                                         : (-BSP_PLANE_TOLERANCE - s0) / (s1 - s0);
@@ -214,16 +156,15 @@ bool pushOut(int index, const QueryNode *nodes, const QueryTriangle *triangles, 
         // Each triangle as a node of its own plane would, in list order.
         const QueryTriangle *tri = triangles + node.first;
         for (const QueryTriangle *last = tri + node.count; tri != last; tri++) {
-            const Plane plane = ownPlane(*tri);
-            const float s = dot(plane.normal, centre) + plane.offset;
+            const float s = planeDistance(tri->ownNormal, tri->ownOffset, centre);
             if (std::fabs(s) < radius && inside(*tri, centre)) {
-                centre += plane.normal * (radius - s);
+                centre += tri->ownNormal * (radius - s);
                 moved = true;
             }
         }
         return moved;
     }
-    const float s = dot(node.normal, centre) + node.offset;
+    const float s = planeDistance(node.normal, node.offset, centre);
     if (node.count > 0 && std::fabs(s) < radius) {
         // The triangle that decides the direction: the first one the centre
         // lies over, preferring one whose front faces the centre when the
@@ -256,27 +197,51 @@ bool pushOut(int index, const QueryNode *nodes, const QueryTriangle *triangles, 
     return moved;
 }
 
-// Lays the subtree out depth-first; returns the node's position.
-int flatten(const BspNode *node, std::vector<QueryNode> &nodes, std::vector<QueryTriangle> &triangles) {
-    const int index = int(nodes.size());
-    nodes.push_back(QueryNode{node->normal, node->offset, -1, -1, unsigned(triangles.size()), 0, node->leaf});
-    for (const BspTriangle *t = node->triangles; t != nullptr; t = t->next) {
-        const vec3 normal = node->leaf ? normalize(cross(t->v[1] - t->v[0], t->v[2] - t->v[0])) : node->normal;
-        triangles.push_back(prepare(*t, normal));
+// Lays the tree out depth-first, each node's front subtree right after it
+// and its back subtree after that, without recursion.
+void flatten(const BspNode *root, std::vector<QueryNode> &nodes, std::vector<QueryTriangle> &triangles) {
+    struct Pending {
+        const BspNode *node;
+        int parent;
+        bool isFront;
+    };
+    std::vector<Pending> stack = {{root, -1, false}};
+    while (!stack.empty()) {
+        const Pending item = stack.back();
+        stack.pop_back();
+        const BspNode *n = item.node;
+        const int index = int(nodes.size());
+        if (item.parent >= 0) (item.isFront ? nodes[size_t(item.parent)].front : nodes[size_t(item.parent)].back) = index;
+        QueryNode node{n->normal, n->offset, -1, -1, unsigned(triangles.size()), 0, n->leaf};
+        for (const BspTriangle *t = n->triangles; t != nullptr; t = t->next) {
+            const vec3 normal = n->leaf ? normalize(cross(t->v[1] - t->v[0], t->v[2] - t->v[0])) : n->normal;
+            triangles.push_back(bsp_detail::prepareTriangle(*t, normal));
+        }
+        node.count = unsigned(triangles.size()) - node.first;
+        nodes.push_back(node);
+        if (n->back != nullptr) stack.push_back({n->back, index, false});
+        if (n->front != nullptr) stack.push_back({n->front, index, true});
     }
-    nodes[index].count = unsigned(triangles.size()) - nodes[index].first;
-    if (node->front != nullptr) {
-        const int front = flatten(node->front, nodes, triangles);
-        nodes[index].front = front;
-    }
-    if (node->back != nullptr) {
-        const int back = flatten(node->back, nodes, triangles);
-        nodes[index].back = back;
-    }
-    return index;
 }
 
 }  // namespace
+
+bsp_detail::QueryTriangle bsp_detail::prepareTriangle(const BspTriangle &t, const vec3 &normal) {
+    QueryTriangle q;
+    for (int c = 0; c < 3; c++) q.corner[c] = t.v[c];
+    q.tag = t.tag;
+    const vec3 own = cross(t.v[1] - t.v[0], t.v[2] - t.v[0]);
+    q.facesBack = dot(own, normal) < 0.0f;
+    q.edge[0] = cross(normal, t.v[0] - t.v[2]);
+    q.edge[1] = cross(normal, t.v[1] - t.v[0]);
+    q.edge[2] = cross(normal, t.v[2] - t.v[1]);
+    if (q.facesBack) {
+        for (vec3 &e : q.edge) e = -e;
+    }
+    q.ownNormal = normalize(own);
+    q.ownOffset = -dot(q.ownNormal, t.v[0]);
+    return q;
+}
 
 BspNode::~BspNode() {
     delete front;
@@ -315,13 +280,7 @@ void BspTree::build(int splitCost, int balanceCost, int planarCost, const BspBui
 bool BspTree::intersects(const vec3 &start, const vec3 &end, vec3 *hitPoint, bool oneSided, int *hitTag) const {
     if (root == nullptr) return false;
     const Segment segment = {start, end, oneSided, queryNodes.data(), queryTriangles.data()};
-    if (hitPoint == nullptr && hitTag == nullptr) {
-        // The stack holds at most one waiting far side per level of the tree;
-        // a tree too deep for it is searched by recursion instead.
-        int stack[kStackDepth];
-        if (statistics.depth < kStackDepth) return hitsAny(segment, stack);
-        return hitsSubtree(0, segment);
-    }
+    if (hitPoint == nullptr && hitTag == nullptr) return hitsAny(segment, statistics.depth);
     NearestHit best;
     nearestInSubtree(0, segment, best);
     if (!best.found) return false;

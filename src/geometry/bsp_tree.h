@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "geometry/bsp_layout.h"
 #include "utilities/array.h"
 #include "utilities/vector_math.h"
 
@@ -88,30 +89,6 @@ struct BspBuildLimits {
     unsigned int depth = 600;
 };
 
-namespace bsp_detail {
-
-// The built tree laid out for queries: nodes in depth-first order, each with
-// its triangles side by side in the order of its list.
-struct QueryNode {
-    vec3 normal;
-    float offset;
-    int front, back;             // positions in the node array, -1 for none
-    unsigned int first, count;   // the node's triangles in the triangle array
-    bool leaf;                   // a leaf list: no plane, each triangle in its own
-};
-
-struct QueryTriangle {
-    vec3 corner[3];
-    // For each edge (R -> P), (P -> Q), (Q -> R), which ends at corner i: the
-    // inward direction in the node's plane, cross(normal, to - from), negated
-    // when the triangle faces against the node's normal. In a leaf list, the
-    // triangle's own unit normal stands for the node's.
-    vec3 edge[3];
-    int tag;
-    bool facesBack;              // the triangle's front is the node's back
-};
-
-}  // namespace bsp_detail
 
 class BspTree {
 public:
@@ -147,6 +124,11 @@ public:
 
     const BspNode *getRoot() const { return root; }
     const BspStatistics &getStatistics() const { return statistics; }
+
+    // The tree laid out for queries (see bsp_layout.h): empty while the tree
+    // is; replaced by the next build.
+    const std::vector<bsp_detail::QueryNode> &layoutNodes() const { return queryNodes; }
+    const std::vector<bsp_detail::QueryTriangle> &layoutTriangles() const { return queryTriangles; }
 
 private:
     Array<BspTriangle *> buildList;

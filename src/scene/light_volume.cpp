@@ -147,20 +147,43 @@ unsigned char lightVolumeByte(int visible) {
     return static_cast<unsigned char>(double(visible) * double(2.55f));
 }
 
+vec3 lightVolumeSamplePoint(const BspTree &bsp, int x, int y, int z) {
+    vec3 p = lightVolumeVoxelCentre(x, y, z);
+    for (int pass = 0; pass < LIGHT_VOLUME_PUSH_PASSES; pass++) {
+        const vec3 before = p;
+        if (!bsp.pushSphere(p, LIGHT_VOLUME_PUSH_RADIUS)) break;
+        if (p.x == before.x && p.y == before.y && p.z == before.z) break;
+    }
+    return p;
+}
+
 uint64_t lightVolumeStamp(const BspTree &bsp, const vec3 &lightPos, const LightSamples &s) {
     StampHash hash;
     hash.add(uint32_t(LIGHT_VOLUME_WIDTH));
     hash.add(uint32_t(LIGHT_VOLUME_HEIGHT));
     hash.add(uint32_t(LIGHT_VOLUME_DEPTH));
     hash.add(LIGHT_VOLUME_PUSH_RADIUS);
+    // The push rule: repeated passes (a map of one pass differs on the walls).
+    hash.add(uint32_t(LIGHT_VOLUME_PUSH_PASSES));
     hashTree(bsp.getRoot(), hash);
     hash.add(lightPos);
     for (const vec3 &offset : s.offsets) hash.add(offset);
     return hash.get();
 }
 
+bool lightVolumeFits(const BspTree &bsp, std::string &why, size_t maxNodes, size_t maxTriangles) {
+    const size_t nodes = bsp.layoutNodes().size(), triangles = bsp.layoutTriangles().size();
+    if (nodes <= maxNodes && triangles <= maxTriangles) return true;
+    why = "the room's BSP tree is too large for the light volume map (" + std::to_string(nodes) + " nodes and " +
+          std::to_string(triangles) + " triangles with the spanning copies; at most " +
+          std::to_string(maxNodes) + " and " + std::to_string(maxTriangles) + ")";
+    return false;
+}
+
 bool computeLightVolume(const BspTree &bsp, const vec3 &lightPos, const LightSamples &s, Image3D &out,
                         unsigned threads, const std::function<bool(float)> &progress) {
+    std::string why;
+    if (!lightVolumeFits(bsp, why)) return false;
     vec3 points[LIGHT_VOLUME_SAMPLES];
     for (int i = 0; i < LIGHT_VOLUME_SAMPLES; i++) points[i] = lightPos + s.offsets[i];
     unsigned char *bytes = static_cast<unsigned char *>(std::malloc(kVoxels));
@@ -197,8 +220,7 @@ bool computeLightVolume(const BspTree &bsp, const vec3 &lightPos, const LightSam
         for (int z = 0; z < kBlock; z++) {
             for (int y = 0; y < kBlock; y++) {
                 for (int x = 0; x < kBlock; x++, k++) {
-                    p[k] = lightVolumeVoxelCentre(bx * kBlock + x, by * kBlock + y, bz * kBlock + z);
-                    bsp.pushSphere(p[k], LIGHT_VOLUME_PUSH_RADIUS);
+                    p[k] = lightVolumeSamplePoint(bsp, bx * kBlock + x, by * kBlock + y, bz * kBlock + z);
                     lo = vec3(std::fmin(lo.x, p[k].x), std::fmin(lo.y, p[k].y), std::fmin(lo.z, p[k].z));
                     hi = vec3(std::fmax(hi.x, p[k].x), std::fmax(hi.y, p[k].y), std::fmax(hi.z, p[k].z));
                 }

@@ -16,6 +16,7 @@
 // the checksum is refused, and the caller recomputes it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -40,6 +41,12 @@ const vec3 LIGHT_VOLUME_SCALE(1.0f / (LIGHT_VOLUME_WIDTH * LIGHT_VOLUME_VOXEL_SI
 constexpr int LIGHT_VOLUME_SAMPLES = 100;
 // Distance the voxel centres are pushed out of the walls.
 constexpr float LIGHT_VOLUME_PUSH_RADIUS = 16.0f;
+// A voxel centre is pushed again until it no longer moves, at most this
+// many times: one pass may test a wall while the centre is still beside it
+// (above the ceiling, say) and a later push of that pass move it onto the
+// wall's face, where every segment would start on the wall's plane and
+// count as behind it. Two or three passes settle every centre of a room.
+constexpr int LIGHT_VOLUME_PUSH_PASSES = 8;
 
 // The points around the light the segments end at, as offsets from it.
 struct LightSamples {
@@ -56,6 +63,11 @@ void drawLightSamples(LightSamples &out, RandomSequence &sequence);
 // The centre of voxel (x, y, z) before it is pushed out of the walls.
 vec3 lightVolumeVoxelCentre(int x, int y, int z);
 
+// Where the segments of voxel (x, y, z) start: its centre pushed out of the
+// walls by LIGHT_VOLUME_PUSH_RADIUS, pass after pass until it stays put (at
+// most LIGHT_VOLUME_PUSH_PASSES passes).
+vec3 lightVolumeSamplePoint(const BspTree &bsp, int x, int y, int z);
+
 // The byte stored for `visible` free segments out of 100.
 unsigned char lightVolumeByte(int visible);
 
@@ -63,12 +75,25 @@ unsigned char lightVolumeByte(int visible);
 // triangles, the light position and the samples.
 uint64_t lightVolumeStamp(const BspTree &bsp, const vec3 &lightPos, const LightSamples &s);
 
+// The largest tree the map is computed for: nodes, and triangles with the
+// spanning copies, in the tree's layout. The fast query keeps about a
+// kilobyte per node at most, so this bounds it near 1 GB; a bigger tree
+// would take more memory (and hours) than a start can spend.
+constexpr size_t LIGHT_VOLUME_MAX_NODES = 1000000;
+constexpr size_t LIGHT_VOLUME_MAX_TRIANGLES = 2000000;
+
+// Whether the map can be computed for this tree (at most maxNodes nodes and
+// maxTriangles triangles in its layout); if not, `why` says why.
+bool lightVolumeFits(const BspTree &bsp, std::string &why, size_t maxNodes = LIGHT_VOLUME_MAX_NODES,
+                     size_t maxTriangles = LIGHT_VOLUME_MAX_TRIANGLES);
+
 // Computes the map into `out` (an Image3D of FORMAT_I8 without mipmaps).
 // Blocking: `threads` workers (0 = one per hardware thread) share the grid
 // out while the calling thread calls `progress` with the fraction done at
 // least every 1/20 s (and with 1 at the end). When `progress` returns false
 // the computation stops, `out` is left untouched and the result is false.
-// An empty `progress` is never called.
+// An empty `progress` is never called. A tree that lightVolumeFits refuses
+// gives false at once.
 bool computeLightVolume(const BspTree &bsp, const vec3 &lightPos, const LightSamples &s, Image3D &out,
                         unsigned threads, const std::function<bool(float)> &progress);
 

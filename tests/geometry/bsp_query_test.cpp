@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -248,6 +249,109 @@ INSTANTIATE_TEST_SUITE_P(BspQuery, DegenerateInPlane,
                          [](const ::testing::TestParamInfo<DegenerateCase> &info) {
                              return std::string(info.param.name);
                          });
+
+// Rooms with corners that are not numbers, infinite or huge: the layout
+// must be made without failing (no vector sized from a non-finite bound, no
+// float to int conversion of one) and every answer must stay the tree's,
+// for ordinary segments and for segments whose own ends are hostile.
+struct HostileCase {
+    const char *name;
+    float value;   // put into the corners chosen by `every`
+    int every;     // every n-th corner of the room (1: only the first one)
+};
+
+void PrintTo(const HostileCase &c, std::ostream *os) { *os << c.name; }
+
+class HostileRoom : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileRoom, IsLaidOutAndAnsweredAsTheTreeAnswers) {
+    Model room = makeRoomMesh(6);
+    const HostileCase &c = GetParam();
+    if (c.every == 1) {
+        room[7].p.x = c.value;
+    } else {
+        for (size_t i = 0; i < room.size() * 3; i += size_t(c.every)) {
+            vec3 &corner = i % 3 == 0 ? room[i / 3].p : i % 3 == 1 ? room[i / 3].q : room[i / 3].r;
+            corner.y = c.value;
+        }
+    }
+    const auto built = build(room);
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<Segment> segments = segmentsFor(makeRoomMesh(6), vec3(-1100, -600, -1100), vec3(1100, 600, 1100), 3000);
+    const vec3 odd[] = {vec3(nan, 0, 0), vec3(0, inf, 0), vec3(0, 0, -inf), vec3(1e38f, 1, 1), vec3(-3e38f, 2e38f, 0),
+                        vec3(1e30f, -1e30f, 1e30f), vec3(0, 0, 0)};
+    for (const vec3 &a : odd) {
+        for (const vec3 &b : odd) segments.push_back({a, b});
+        segments.push_back({a, vec3(0, 150, -512)});
+        segments.push_back({vec3(100, -100, 300), a});
+    }
+    for (size_t i = 0; i < segments.size(); i++) {
+        const Segment &s = segments[i];
+        ASSERT_EQ(built->query->intersects(s.start, s.end), built->tree.intersects(s.start, s.end, nullptr, false, nullptr))
+            << "segment " << i;
+    }
+    // Fans as the map casts them, and fans with hostile ends among them.
+    vec3 ends[100];
+    for (int i = 0; i < 100; i++) ends[i] = i < 93 ? segments[size_t(i) * 7].end : odd[i - 93];
+    for (int fanKind = 0; fanKind < 2; fanKind++) {
+        const BspQuery::Ends fan(*built->query, ends, fanKind == 0 ? 93 : 100);
+        for (size_t k = 0; k < 60; k++) {
+            const vec3 start = k < 53 ? segments[k * 31].start : odd[k - 53];
+            const vec3 lo = start - vec3(24, 24, 24), hi = start + vec3(24, 24, 24);
+            BspQuery::Box box(*built->query, fan, lo, hi);
+            const BspEndMask masked = built->query->blockedEnds(start, fan, &box);
+            for (int i = 0; i < fan.size(); i++) {
+                ASSERT_EQ(masked.test(i), built->tree.intersects(start, ends[i], nullptr, false, nullptr))
+                    << "start " << k << " end " << i;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BspQuery, HostileRoom,
+                         ::testing::Values(HostileCase{"Huge", 1e38f, 1}, HostileCase{"LargestFloat", 3.4e38f, 1},
+                                           HostileCase{"Infinite", std::numeric_limits<float>::infinity(), 1},
+                                           HostileCase{"MinusInfinite", -std::numeric_limits<float>::infinity(), 1},
+                                           HostileCase{"NotANumber", std::numeric_limits<float>::quiet_NaN(), 1},
+                                           HostileCase{"Large", 1e37f, 1},
+                                           HostileCase{"NotANumberOnEverySeventh",
+                                                       std::numeric_limits<float>::quiet_NaN(), 7}),
+                         [](const ::testing::TestParamInfo<HostileCase> &info) { return std::string(info.param.name); });
+
+TEST(BspQuery, LayoutMemoryFollowsTheTrianglesNotTheTree) {
+    // A soup of small random triangles: no plane divides it well, the tree
+    // has far more nodes than the room has walls, and every node holds a
+    // triangle or two. What the query and the map's ends keep per node must
+    // stay small beside the ends' bounded cache of pyramids (it was over
+    // 20 KB per node, without bound, when every region kept a pyramid for
+    // each end).
+    Model soup = makeRoomMesh(4);
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> x(-1000, 1000), y(-500, 500), d(-12, 12);
+    for (int i = 0; i < 3000; i++) {
+        const vec3 c(x(random), y(random), x(random));
+        soup.push_back({c + vec3(d(random), d(random), d(random)), c + vec3(d(random), d(random), d(random)),
+                        c + vec3(d(random), d(random), d(random))});
+    }
+    const auto built = build(soup);
+    vec3 ends[100];
+    for (int i = 0; i < 100; i++) ends[i] = vec3(0, 150, -512) + vec3(float(i % 7) * 8 - 24, float(i % 11) * 10 - 50, float(i % 5) * 12 - 24);
+    const BspQuery::Ends fan(*built->query, ends, 100);
+    const size_t nodes = built->tree.layoutNodes().size();
+    ASSERT_GT(nodes, size_t(3000));
+    const size_t bytes = built->query->memoryBytes() + fan.memoryBytes();
+    EXPECT_LT(bytes, BSP_FAN_PYRAMID_BYTES + 1024 * nodes) << bytes << " bytes for " << nodes << " nodes";
+    EXPECT_LT(built->query->memoryBytes(), 1024 * nodes);
+    // And the answers are still the tree's.
+    const std::vector<Segment> segments = segmentsFor(soup, vec3(-1000, -500, -1000), vec3(1000, 500, 1000), 2000);
+    for (size_t k = 0; k < segments.size(); k += 100) {
+        const vec3 start = segments[k].start;
+        BspQuery::Box box(*built->query, fan, start - vec3(24, 24, 24), start + vec3(24, 24, 24));
+        const BspEndMask masked = built->query->blockedEnds(start, fan, &box);
+        for (int i = 0; i < 100; i++)
+            ASSERT_EQ(masked.test(i), built->tree.intersects(start, ends[i], nullptr, false, nullptr)) << k << " " << i;
+    }
+}
 
 TEST(BspQuery, EmptyTreeBlocksNothing) {
     BspTree tree;

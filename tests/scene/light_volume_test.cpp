@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -61,8 +62,7 @@ size_t voxelIndex(int x, int y, int z) { return size_t(x) + 128 * (size_t(y) + 6
 
 // The voxel's count of free segments by the plain tree query.
 int treeCount(const Scene &scene, const vec3 &light, int x, int y, int z) {
-    vec3 p = lightVolumeVoxelCentre(x, y, z);
-    scene.tree.pushSphere(p, 16);
+    const vec3 p = lightVolumeSamplePoint(scene.tree, x, y, z);
     int visible = 0;
     for (const vec3 &o : scene.samples.offsets) visible += !scene.tree.intersects(p, light + o, nullptr, false, nullptr);
     return visible;
@@ -101,6 +101,64 @@ TEST(LightVolume, KnownVoxelsOfASmallRoom) {
     EXPECT_GT(visible, 10);
     EXPECT_LT(visible, 90);
     EXPECT_EQ(bytes[voxelIndex(63, 31, 82)], lightVolumeByte(visible));
+}
+
+// A closed room whose walls at x = +-984 and z = +-984 hold a column of
+// voxel centres in their planes, and whose floor and ceiling at y = -+500
+// lie 4 units inside the outermost centres (y = -+504); the light inside.
+Triangles wallPlaneRoom() {
+    Triangles t;
+    const float w = 984, h = 500;
+    const vec3 c[8] = {vec3(-w, -h, -w), vec3(w, -h, -w), vec3(w, h, -w), vec3(-w, h, -w),
+                       vec3(-w, -h, w),  vec3(w, -h, w),  vec3(w, h, w),  vec3(-w, h, w)};
+    // Each face's corners in the order that makes its front face inwards.
+    addQuad(t, c[0], c[1], c[2], c[3]);  // z = -w, facing +z
+    addQuad(t, c[5], c[4], c[7], c[6]);  // z = +w
+    addQuad(t, c[4], c[0], c[3], c[7]);  // x = -w, facing +x
+    addQuad(t, c[1], c[5], c[6], c[2]);  // x = +w
+    addQuad(t, c[4], c[5], c[1], c[0]);  // floor, facing +y
+    addQuad(t, c[3], c[2], c[6], c[7]);  // ceiling, facing -y
+    return t;
+}
+
+TEST(LightVolume, CentresOnAWallPlaneAreNotLeftOnTheWall) {
+    // A centre above the ceiling and in a wall's plane is moved by the
+    // ceiling's push onto the wall's face once the wall's own test has let
+    // it by; left there, all its segments start on the wall's plane and
+    // count as behind it: a black voxel among open ones. The repeated push
+    // moves it off the wall as well.
+    Scene scene(wallPlaneRoom());
+    const vec3 light(0, 150, -512);
+    for (const int y : {0, 63}) {
+        for (const int z : {2, 125}) {
+            for (int x = 2; x <= 125; x++) {
+                const vec3 p = lightVolumeSamplePoint(scene.tree, x, y, z);
+                vec3 again = p;
+                EXPECT_FALSE(scene.tree.pushSphere(again, LIGHT_VOLUME_PUSH_RADIUS)) << x << " " << y << " " << z;
+                ASSERT_EQ(treeCount(scene, light, x, y, z), 100) << x << " " << y << " " << z;
+            }
+        }
+    }
+    // The map stores what the repeated push gives, open voxels there too.
+    Image3D map;
+    ASSERT_TRUE(computeLightVolume(scene.tree, light, scene.samples, map, 0, nullptr));
+    for (int x = 2; x <= 125; x++) EXPECT_EQ(map.getPixels()[voxelIndex(x, 63, 2)], 254) << x;
+    // A point in the open room is not moved at all.
+    EXPECT_EQ(lightVolumeSamplePoint(scene.tree, 64, 32, 64).x, lightVolumeVoxelCentre(64, 32, 64).x);
+}
+
+TEST(LightVolume, ATreePastTheBudgetIsRefusedWithItsSize) {
+    Scene scene(smallRoom());
+    const size_t nodes = scene.tree.layoutNodes().size(), triangles = scene.tree.layoutTriangles().size();
+    std::string why;
+    EXPECT_TRUE(lightVolumeFits(scene.tree, why));
+    EXPECT_TRUE(lightVolumeFits(scene.tree, why, nodes, triangles));
+    EXPECT_TRUE(why.empty());
+    EXPECT_FALSE(lightVolumeFits(scene.tree, why, nodes - 1, triangles));
+    EXPECT_NE(why.find(std::to_string(nodes) + " nodes"), std::string::npos) << why;
+    why.clear();
+    EXPECT_FALSE(lightVolumeFits(scene.tree, why, nodes, triangles - 1));
+    EXPECT_NE(why.find(std::to_string(triangles) + " triangles"), std::string::npos) << why;
 }
 
 TEST(LightVolume, EveryThreadCountGivesTheSameBytes) {
