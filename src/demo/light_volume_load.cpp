@@ -60,7 +60,8 @@ bool DemoApp::loadLightVolume() {
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (progressLine.terminal) std::fputc('\n', stderr);
         if (!done) {
-            std::fprintf(stderr, "The light volume map was not finished: the window was closed\n");
+            std::fprintf(stderr, "The light volume map was not finished: %s\n",
+                         platform->stopSignal() != 0 ? "the program was stopped" : "the window was closed");
             delete map;
             addToLog("The light volume map was not finished");
             return false;

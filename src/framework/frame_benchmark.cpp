@@ -1,11 +1,12 @@
 #include "framework/frame_benchmark.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
 #include "framework/demo_recording.h"
-#include "image/atomic_file.h"
+#include "utilities/file_system.h"
 
 bool checkBenchmarkRecording(const char *fileName, unsigned int &frames, std::string &problem) {
     DemoFrame *read = nullptr;
@@ -48,6 +49,23 @@ std::string formatFrameTimeStats(const char *recording, const FrameTimeStats &s)
                   "mean fps: %.2f\n",
                   recording, s.frames, s.meanMs, s.medianMs, s.p99Ms, s.minMs, s.maxMs, s.framesPerSecond);
     return text;
+}
+
+bool checkFrameTimesCsvPlace(const char *fileName, std::string &problem) {
+    // A folder at the name would refuse the rename at the end.
+    if (std::FILE *existing = files::openForReading(fileName)) {
+        std::fclose(existing);
+    } else if (errno == EISDIR) {
+        problem = "is a folder";
+        return false;
+    }
+    AtomicFile probe;
+    if (probe.open(fileName) == nullptr) {
+        problem = "cannot be written (" + files::describeError(probe.error()) + ")";
+        return false;
+    }
+    probe.abandon();
+    return true;
 }
 
 bool writeFrameTimesCsv(const char *fileName, const std::vector<double> &ms) {

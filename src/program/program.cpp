@@ -1,6 +1,7 @@
 #include "program/program.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -176,7 +177,8 @@ int runProgram(int argc, char **argv, const char *name, const char *purpose, Bas
     app = makeApp();
     lastFrameScreenshot = options.screenshot;
     if (options.play != nullptr && !app->startPlayback(options.play)) {
-        fprintf(stderr, "%s: Error playing demo '%s'\n", programName, options.play);
+        fprintf(stderr, "%s: Error playing demo '%s': the recording %s\n", programName, options.play,
+                app->demoProblem.c_str());
         delete app;
         app = nullptr;
         platform = nullptr;
@@ -185,6 +187,12 @@ int runProgram(int argc, char **argv, const char *name, const char *purpose, Bas
     int code = options.benchmark != nullptr ? runBenchmark(programName, options.benchmark, benchmarkFrames, startStamp)
                                             : appMain();
     platform = nullptr;
+    // Stopped by a signal: the usual status of a program that it ended.
+    if (const int signal = system->stopSignal()) {
+        fprintf(stderr, "%s: stopped by %s\n", programName,
+                signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal");
+        return 128 + signal;
+    }
     // A run that was asked for a screenshot and could not save it failed.
     if (code == 0 && lastFrameScreenshotFailed) code = 1;
     // Whoever looks at the picture may need to know when it was taken.

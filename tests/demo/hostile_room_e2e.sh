@@ -4,7 +4,8 @@
 # Such a room cannot be used (its walls would be holes for the camera and
 # the light): the start ends with status 1 and one line naming the file and
 # how many triangles are affected, before any light volume computation,
-# and never with a crash or a hang.
+# and never with a crash or a hang. A huge but finite corner (x = 1e38) is
+# a number: that room starts, computes its map and draws.
 # Usage: hostile_room_e2e.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -39,8 +40,8 @@ for b in range(batches):
     at += isz * ni
     if b != 1:
         continue
-    bad = set([0]) if kind == 'inf' else set(range(0, nv, 7))
-    value = float('inf') if kind == 'inf' else float('nan')
+    bad = set(range(0, nv, 7)) if kind == 'nan7' else set([0])
+    value = {'inf': float('inf'), 'nan7': float('nan'), 'huge': 1e38}[kind]
     for v in bad:
         struct.pack_into('<f', data, vertices + v * vs, value)
     fmt = '<H' if isz == 2 else '<I'
@@ -67,4 +68,15 @@ for kind in inf nan7; do
   echo "hostile_room: $kind: $(grep -m1 'Map.kgeo holds' "$out/$kind.log")"
   rm -rf "$tree"
 done
+tree="$out/huge"
+cp -r "$build/data" "$tree"
+rm -f "$tree/assets.stamp" "$tree/Demo/lightMap.dds"
+corrupt "$build/data/Models/Room/Map.kgeo" "$tree/Models/Room/Map.kgeo" huge >/dev/null
+status=0
+(cd "$tree/Demo" && timeout 900 "$build/bin/tarvo-demo" --no-dialogs --frames 3 --screenshot "$out/huge.png" \
+  >"$out/huge.log" 2>&1) || status=$?
+[ "$status" -eq 0 ] || fail "huge: status $status, not 0: $(tail -c 2000 "$out/huge.log")"
+[ -s "$out/huge.png" ] && [ -s "$tree/Demo/lightMap.dds" ] || fail "huge: no picture or no map"
+echo "hostile_room: huge: status 0, the map computed"
+rm -rf "$tree"
 echo "hostile_room: ok"

@@ -1,11 +1,13 @@
 #include "platform/sdl/sdl_platform.h"
 
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <signal.h>
 
 #include "platform/desktop_folder.h"
 #include "platform/sdl/sdl_keys.h"
@@ -13,6 +15,28 @@
 namespace {
 
 const unsigned int VK_F10 = 121;
+
+// The signal that asked the program to end, set by the handler; the next
+// poll turns it into one close message.
+volatile std::sig_atomic_t caughtSignal = 0;
+bool signalClosed = false;
+
+extern "C" void catchStopSignal(int signal) { caughtSignal = signal; }
+
+// Our own handlers instead of SDL's, which make a quit event of both
+// signals and so lose which one came.
+void installStopSignalHandlers() {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = catchStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM}) {
+        struct sigaction previous;
+        // A signal ignored by whoever started the program stays ignored.
+        if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+        sigaction(signal, &action, nullptr);
+    }
+}
 
 bool sameAttributes(const GLAttributes &a, const GLAttributes &b) {
     return a.redBits == b.redBits && a.greenBits == b.greenBits && a.blueBits == b.blueBits &&
@@ -124,6 +148,8 @@ bool SdlPlatform::openDisplay(std::string &error) {
     // Only a signal asks the program to end; the window's own close button
     // arrives as a close message.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    installStopSignalHandlers();
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // Without a desktop SDL falls back to drivers that draw nowhere; a
@@ -304,7 +330,13 @@ void SdlPlatform::queueOuterRectangle(bool noSize) {
     queue(moved);
 }
 
+int SdlPlatform::stopSignal() { return int(caughtSignal); }
+
 PollResult SdlPlatform::pollMessage(int &exitCode) {
+    if (caughtSignal != 0 && !signalClosed) {
+        signalClosed = true;
+        postClose();
+    }
     SDL_Event event;
     while (pending.empty() && videoStarted && SDL_PollEvent(&event)) translate(event);
     if (pending.empty()) return POLL_EMPTY;

@@ -40,6 +40,7 @@ public:
     void postClose() override;
     void postQuit(int exitCode) override;
     PollResult pollMessage(int &exitCode) override;
+    int stopSignal() override;
     bool isCtrlDown() override;
     void showCursor(bool visible) override;
     void setCursorPos(int screenX, int screenY) override;
