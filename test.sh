@@ -24,6 +24,9 @@ start=$(date +%s)
 # Warnings are errors here, as in CI.
 configure_and_build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVO_WERROR=ON
 configure_and_build build/asan -DCMAKE_BUILD_TYPE=Debug -DTARVO_SANITIZE=ON -DTARVO_BENCH=OFF -DTARVO_WERROR=ON
+# The Linux tarball, build/linux/Tarvo-linux-x64.tar.gz (the e2e test
+# tests/packaging/linux_package_e2e.sh unpacks and runs one of its own).
+./scripts/build-linux-package.sh build/release build/linux
 echo "test.sh: built in $(( $(date +%s) - start ))s"
 
 . scripts/xvfb.sh

@@ -14,16 +14,18 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 build=build/windows
 
-prefix=$(./scripts/windows-libs.sh | tail -n1)
-cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release -DTARVO_BENCH=OFF -DTARVO_WERROR=ON "$@" >/dev/null
-cmake --build "$build" -- -j"$jobs"
-
-# The data tree from the build machine's assetgen.
+# The data tree and the program's icon from the build machine's assetgen.
 if [ ! -f build/release/CMakeCache.txt ]; then
   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-cmake --build build/release --target data -- -j"$jobs" >/dev/null
+cmake --build build/release --target data icons -- -j"$jobs" >/dev/null
+
+prefix=$(./scripts/windows-libs.sh | tail -n1)
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release -DTARVO_BENCH=OFF -DTARVO_WERROR=ON \
+  -DTARVO_ICON_DIR="$PWD/build/release/icons" "$@" >/dev/null
+cmake --build "$build" -- -j"$jobs"
+
 rm -rf "$build/data"
 cp -r build/release/data "$build/data"
 rm -f "$build/data/assets.stamp"

@@ -11,7 +11,7 @@ packages=(
   xvfb xdotool x11-utils
   libfreetype-dev fonts-dejavu-core libsquish-dev
   clang libclang-rt-dev
-  imagemagick
+  imagemagick desktop-file-utils
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 dpkg-dev zip
 )
 

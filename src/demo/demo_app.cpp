@@ -2,6 +2,7 @@
 
 #include "demo/demo_app.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <strings.h>
 #include <string>
@@ -74,7 +75,7 @@ bool DemoApp::init() {
     for (unsigned int i = 0; i < ufo->getBatchCount(); i++) ufo->getBatch(i)->computeNormals();
 
     room = new OpenGLModel();
-    room->loadFromFile(roomFile);
+    roomOpenError = room->loadFromFile(roomFile) ? 0 : (errno != 0 ? errno : ENOENT);
     roomNonFiniteTriangles = buildCollisionTree(*room, bsp);
 
     lightPos = SCENE_LIGHT_POS;
@@ -166,6 +167,12 @@ bool DemoApp::load() {
 
     // Every frame draws batches 0, 1 and 2 with their texture pairs; the
     // check comes before the long light volume computation.
+    if (roomOpenError != 0) {
+        const std::string line = std::string(roomFile) + " cannot be opened (" +
+                                 files::describeError(roomOpenError) + ")";
+        addToLog(line.c_str());
+        return false;
+    }
     if (room->getBatchCount() < 3) {
         std::string line = std::string(roomFile) + " holds " + std::to_string(room->getBatchCount()) +
                            " batch(es); the room needs 3 (floor, brick walls, stone)";

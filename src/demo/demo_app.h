@@ -81,9 +81,12 @@ public:
     // load asks the cache for the same map.
     LightSamples lightSamples;
     bool lightSamplesDrawn = false;
+    // Why init() could not open the room's model file (an errno; 0 when it
+    // opened): load() reports it rather than an empty room.
+    int roomOpenError = 0;
 
 private:
-    // Reads "lightMap.dds" or computes the map (message box, then the
+    // Reads "lightMap.dds" (or the user's cached one) or computes the map (message box, then the
     // progress screen) and makes lightVolumeTexture. False on failure or
     // when the viewer closed the window meanwhile.
     bool loadLightVolume();

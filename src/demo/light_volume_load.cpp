@@ -15,10 +15,23 @@
 #include "renderer/renderer.h"
 #include "utilities/error_log.h"
 #include "utilities/file_system.h"
+#include "utilities/folders.h"
 
 namespace {
 
-const char *const cacheFile = "lightMap.dds";
+const char *const cacheName = "lightMap.dds";
+
+// Where the map is cached: beside the shaders in the data folder, as the
+// program always did; when that folder cannot be written (an installation
+// under /usr, a read-only share), in the user's cache folder
+// ($XDG_CACHE_HOME/tarvo, %LOCALAPPDATA%\tarvo), made when missing. When
+// neither works the map is computed at every start.
+std::string lightMapCachePath() {
+    if (files::folderWritable(".")) return cacheName;
+    const std::string folder = files::userCacheFolder("tarvo");
+    if (folder.empty() || !files::makeFolders(folder)) return cacheName;
+    return folder + "/" + cacheName;
+}
 
 // Progress state of one computation.
 struct ProgressLine {
@@ -38,6 +51,8 @@ bool DemoApp::loadLightVolume() {
     }
     const uint64_t stamp = lightVolumeStamp(bsp, lightPos, lightSamples);
 
+    const std::string cachePath = lightMapCachePath();
+    const char *const cacheFile = cachePath.c_str();
     Image3D *map = new Image3D();
     std::string refusal;
     if (!loadLightVolumeCache(cacheFile, stamp, *map, &refusal)) {
@@ -67,7 +82,9 @@ bool DemoApp::loadLightVolume() {
             return false;
         }
         std::fprintf(stderr, "The light volume map took %.1f s\n", seconds);
-        if (!saveLightVolumeCache(cacheFile, stamp, *map)) {
+        if (saveLightVolumeCache(cacheFile, stamp, *map)) {
+            if (cachePath != cacheName) std::fprintf(stderr, "The light volume map is cached in %s\n", cacheFile);
+        } else {
             const std::string reason = files::describeError(errno);
             std::fprintf(stderr, "%s could not be written (%s); the map will be computed again at the next start\n",
                          cacheFile, reason.c_str());

@@ -8,14 +8,18 @@
 #include <memory>
 #include <string>
 #include <strings.h>
+#include <vector>
 
 #include "program/benchmark_mode.h"
+#include "program/data_folder.h"
 #include "framework/app_main.h"
 #include "framework/app_state.h"
 #include "framework/base_app.h"
 #include "framework/screenshot.h"
 #include "platform/system_platform.h"
 #include "utilities/file_system.h"
+#include "utilities/folders.h"
+#include "utilities/parent_console.h"
 
 namespace {
 
@@ -142,11 +146,29 @@ bool parseOptions(int argc, char **argv, Options &options) {
     return true;
 }
 
+// A recording named on the command line: the user's file when the working
+// folder has it (made absolute, so it survives the move into the data
+// folder), else left relative, to be found in the data folder (the
+// shipped flythrough.dem).
+std::string recordingPath(const char *name) {
+    return files::exists(name) ? files::absolutePath(name) : std::string(name);
+}
+
 }  // namespace
 
-int runProgram(int argc, char **argv, const char *name, const char *purpose, BaseApp *(*makeApp)()) {
+int runProgram(int argc, char **argv, const char *name, const char *purpose, BaseApp *(*makeApp)(),
+               const char *const *dataMarkers) {
     programName = name;
     programPurpose = purpose;
+    // Before anything is printed: a GUI program started from a console
+    // prints there.
+    attachParentConsole();
+    // The command line as UTF-8 (on Windows from its wide form, so names
+    // outside the ANSI code page arrive whole).
+    files::CommandLine line(argc, argv);
+    argc = line.count();
+    argv = line.values();
+
     Options options;
     if (!parseOptions(argc, argv, options)) return 2;
     if (options.help) {
@@ -158,8 +180,29 @@ int runProgram(int argc, char **argv, const char *name, const char *purpose, Bas
         return 0;
     }
 
+    // Files named on the command line keep their meaning when the program
+    // moves into its data folder.
+    const std::string play = options.play != nullptr ? recordingPath(options.play) : std::string();
+    const std::string benchmark = options.benchmark != nullptr ? recordingPath(options.benchmark) : std::string();
+    const std::string screenshot = options.screenshot != nullptr ? files::absolutePath(options.screenshot) : "";
+    if (options.play != nullptr) options.play = play.c_str();
+    if (options.benchmark != nullptr) options.benchmark = benchmark.c_str();
+    if (options.screenshot != nullptr) options.screenshot = screenshot.c_str();
+    // The data folder: the working folder when it holds the files, else
+    // one found from the executable's place.
+    DataFolderSearch data;
+    if (dataMarkers != nullptr) {
+        data = findDataFolder(dataFolderCandidates(files::currentFolder(), files::executablePath()), dataMarkers);
+        if (!data.found.empty() && !files::setCurrentFolder(data.found)) data.found.clear();
+    }
+
+    const bool dataMissing = dataMarkers != nullptr && data.found.empty();
+
     unsigned int benchmarkFrames = 0;
-    if (options.benchmark != nullptr && !checkBenchmark(programName, options.benchmark, benchmarkFrames)) return 1;
+    if (!dataMissing && options.benchmark != nullptr &&
+        !checkBenchmark(programName, options.benchmark, benchmarkFrames)) {
+        return 1;
+    }
     std::string reason;
     // A benchmark runs unattended: a box waiting for a click would stall it
     // (and its start-up time), so its messages go to standard error.
@@ -167,6 +210,10 @@ int runProgram(int argc, char **argv, const char *name, const char *purpose, Bas
         createSystemPlatform(!options.noDialogs && options.benchmark == nullptr, reason));
     if (system == nullptr) {
         fprintf(stderr, "%s: no display to open a window on (%s)\n", programName, reason.c_str());
+        return 1;
+    }
+    if (dataMissing) {
+        system->messageBox(describeMissingData(data, dataMarkers).c_str(), "Error", true);
         return 1;
     }
     const uint64_t startStamp = system->getCounter();

@@ -11,4 +11,9 @@ class BaseApp;
 // --help and --version), 1 when no display can be opened, a recording given
 // to --play or --benchmark cannot be played, the application fails to start
 // or a benchmark does not finish, 2 for a bad command line. `name` and `purpose` head the --help text.
-int runProgram(int argc, char **argv, const char *name, const char *purpose, BaseApp *(*makeApp)());
+// `dataMarkers`, when given, are files the program's data folder holds (a
+// list closed by a null): the program moves into that folder first (see
+// data_folder.h), or, when no folder holds any, says where it looked and
+// returns 1.
+int runProgram(int argc, char **argv, const char *name, const char *purpose, BaseApp *(*makeApp)(),
+               const char *const *dataMarkers = nullptr);

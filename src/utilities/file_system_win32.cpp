@@ -1,7 +1,11 @@
-// The file service on Windows: files opened through CreateFileA (so a
+// The file service on Windows: files opened through CreateFileW (so a
 // device name such as CON or a folder is refused before anything is read
 // or truncated), the C library's streams on top in binary mode, and atomic
-// replacement by MoveFileExA over the target after FlushFileBuffers.
+// replacement by MoveFileExW over the target after FlushFileBuffers.
+//
+// Paths arrive as UTF-8 and reach the system as UTF-16, through the wide
+// functions only: a name outside the ANSI code page (Japanese in a Western
+// system, say) names the same file as everywhere else.
 #include "utilities/file_system.h"
 
 #include <windows.h>
@@ -13,9 +17,25 @@
 #include <cstring>
 #include <mutex>
 
+#include "utilities/wide_text.h"
+
 namespace files {
 
 namespace {
+
+// The UTF-16 form of a path; false (errno EILSEQ) when it is not UTF-8.
+bool widePath(const char *path, std::wstring &wide) {
+    bool ok = false;
+    wide = utf16::fromUtf8(path, &ok);
+    if (!ok) errno = EILSEQ;
+    return ok;
+}
+
+DWORD attributesOf(const std::string &path) {
+    bool ok = false;
+    const std::wstring wide = utf16::fromUtf8(path, &ok);
+    return ok ? GetFileAttributesW(wide.c_str()) : INVALID_FILE_ATTRIBUTES;
+}
 
 // The errno closest to the system's last error.
 int errnoFromSystem() {
@@ -82,7 +102,7 @@ bool diskFileOrClose(HANDLE handle) {
 // What stands at `path`: false (errno set) for a folder, and for a link
 // when `refuseLinks`; true for a file or nothing at all.
 bool placeForAFile(const char *path, bool refuseLinks) {
-    const DWORD attributes = GetFileAttributesA(path);
+    const DWORD attributes = attributesOf(path);
     if (attributes == INVALID_FILE_ATTRIBUTES) return true;
     if (refuseLinks && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
         errno = ELOOP;
@@ -121,20 +141,20 @@ void removeLeftoverTemporaries(const std::string &target) {
     const size_t at = lastSeparator(target);
     const std::string folder = at == std::string::npos ? std::string() : target.substr(0, at + 1);
     const std::string base = baseNameOf(target);
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + ".~*").c_str(), &found);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(utf16::fromUtf8(folder + ".~*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;
     FILETIME nowTime;
     GetSystemTimeAsFileTime(&nowTime);
     const auto ticks = [](const FILETIME &t) { return (unsigned long long)(t.dwHighDateTime) << 32 | t.dwLowDateTime; };
     const unsigned long long now = ticks(nowTime), age = 10000000ull * LEFTOVER_TEMPORARY_AGE;
     do {
-        const std::string name = found.cFileName;
+        const std::string name = utf16::toUtf8(found.cFileName);
         if (!isTemporaryNameFor(base, name)) continue;
         if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) continue;
         if (now < ticks(found.ftLastWriteTime) + age) continue;
-        DeleteFileA((folder + name).c_str());
-    } while (FindNextFileA(search, &found));
+        DeleteFileW(utf16::fromUtf8(folder + name).c_str());
+    } while (FindNextFileW(search, &found));
     FindClose(search);
 }
 
@@ -145,8 +165,9 @@ std::FILE *openForReading(const char *path) {
         errno = ENOENT;
         return nullptr;
     }
-    if (!placeForAFile(path, false)) return nullptr;
-    HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    std::wstring wide;
+    if (!widePath(path, wide) || !placeForAFile(path, false)) return nullptr;
+    HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         errno = errnoFromSystem();
@@ -216,10 +237,11 @@ std::FILE *openForWriting(const char *path) {
         errno = ENOENT;
         return nullptr;
     }
-    if (!placeForAFile(path, true)) return nullptr;
+    std::wstring wide;
+    if (!widePath(path, wide) || !placeForAFile(path, true)) return nullptr;
     // Opened without truncating and without following a link; emptied only
     // once it is known to be a file on a disk.
-    HANDLE handle = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+    HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         errno = errnoFromSystem();
@@ -236,21 +258,22 @@ std::FILE *openForWriting(const char *path) {
     return streamFor(handle, _O_WRONLY, "wb");
 }
 
-bool exists(const char *path) { return path != nullptr && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+bool exists(const char *path) { return path != nullptr && attributesOf(path) != INVALID_FILE_ATTRIBUTES; }
 
 std::string resolveLinks(const char *path) {
     const std::string given = path != nullptr ? path : "";
-    const DWORD attributes = GetFileAttributesA(given.c_str());
+    const DWORD attributes = attributesOf(given);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return given;
     // The system follows the whole chain when it opens the link's target.
-    HANDLE handle = CreateFileA(given.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle = CreateFileW(utf16::fromUtf8(given).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE |
+                                FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return given;
-    char buffer[MAX_PATH * 4];
-    const DWORD length = GetFinalPathNameByHandleA(handle, buffer, sizeof(buffer), FILE_NAME_NORMALIZED);
+    wchar_t buffer[MAX_PATH * 4];
+    const DWORD length = GetFinalPathNameByHandleW(handle, buffer, MAX_PATH * 4, FILE_NAME_NORMALIZED);
     CloseHandle(handle);
-    if (length == 0 || length >= sizeof(buffer)) return given;
-    std::string final(buffer, length);
+    if (length == 0 || length >= MAX_PATH * 4) return given;
+    std::string final = utf16::toUtf8(buffer, length);
+    if (final.empty()) return given;
     if (final.compare(0, 4, "\\\\?\\") == 0) final.erase(0, 4);
     return final;
 }
@@ -266,6 +289,11 @@ std::FILE *AtomicFile::open(const char *filename) {
         return nullptr;
     }
     const std::string name = filename;
+    std::wstring wideTarget;
+    if (!widePath(filename, wideTarget)) {
+        lastError = errno;
+        return nullptr;
+    }
     if (baseNameOf(name).empty()) {
         errno = lastError = EISDIR;
         return nullptr;
@@ -280,7 +308,7 @@ std::FILE *AtomicFile::open(const char *filename) {
     std::string named;
     for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; attempt++) {
         named = temporaryNameFor(name);
-        handle = CreateFileA(named.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        handle = CreateFileW(utf16::fromUtf8(named).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_HIDDEN, nullptr);
         if (handle == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS &&
             GetLastError() != ERROR_ALREADY_EXISTS) {
@@ -294,7 +322,7 @@ std::FILE *AtomicFile::open(const char *filename) {
     file = streamFor(handle, _O_WRONLY, "wb");
     if (file == nullptr) {
         lastError = errno;
-        DeleteFileA(named.c_str());
+        DeleteFileW(utf16::fromUtf8(named).c_str());
         return nullptr;
     }
     target = name;
@@ -322,14 +350,16 @@ bool AtomicFile::commit() {
     if (ok) {
         // One step over the target, which the C library's rename refuses
         // to do when the target exists.
-        if (MoveFileExA(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+        const std::wstring wideTarget = utf16::fromUtf8(target);
+        if (MoveFileExW(utf16::fromUtf8(temporary).c_str(), wideTarget.c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            SetFileAttributesW(wideTarget.c_str(), FILE_ATTRIBUTE_NORMAL);
         } else {
             lastError = errnoFromSystem();
             ok = false;
         }
     }
-    if (!ok) DeleteFileA(temporary.c_str());
+    if (!ok) DeleteFileW(utf16::fromUtf8(temporary).c_str());
     if (ok) removeLeftoverTemporaries(target);
     temporary.clear();
     target.clear();
@@ -342,7 +372,7 @@ void AtomicFile::abandon() {
     const int saved = errno;  // abandoning is clean-up: the reason of a failure stays
     std::fclose(file);
     file = nullptr;
-    if (!temporary.empty()) DeleteFileA(temporary.c_str());
+    if (!temporary.empty()) DeleteFileW(utf16::fromUtf8(temporary).c_str());
     temporary.clear();
     target.clear();
     errno = saved;

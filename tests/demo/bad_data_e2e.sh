@@ -3,7 +3,9 @@
 # file the scene cannot do without ends the start with status 1 and the
 # error box's lines (on standard error here) naming it; a file with a
 # defined fallback (the font, the saucer, the path) leaves the demo running
-# to status 0; a torn light volume cache is computed again. Never a crash.
+# to status 0; a torn light volume cache is computed again; without Models
+# the room cannot be opened, and with no data folder near one message names
+# the folders looked in. Never a crash.
 # Usage: bad_data_e2e.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -168,4 +170,31 @@ for kind in nomarkers oversized; do
   echo "ok      $kind lighting.shd: $(grep -m1 "lighting.shd" "$out/$kind.log")"
   rm -rf "$tree"
 done
+
+# The whole Models folder missing: the room's file cannot be opened, said
+# as such (not as a room of 0 batches).
+tree="$out/no_models"
+cp -r "$out/good" "$tree"
+rm -rf "$tree/Models"
+status=0
+run "$tree" "$out/no_models.log" || status=$?
+[ "$status" -eq 1 ] || fail "without Models the demo ends with $status: $(cat "$out/no_models.log")"
+grep -q "Map.kgeo cannot be opened" "$out/no_models.log" || fail "without Models: $(cat "$out/no_models.log")"
+echo "ok      no Models folder: $(grep -m1 'Map.kgeo' "$out/no_models.log")"
+rm -rf "$tree"
+
+# No data anywhere near (a program copied alone into an empty folder, and
+# started there): one message names every folder it looked in.
+mkdir -p "$out/alone/bin"
+cp "$build/bin/tarvo-demo" "$out/alone/bin/"
+alone=$(cd "$out/alone" && pwd -P)  # as the system names the program's place
+status=0
+(cd "$out/alone" && timeout 60 ./bin/tarvo-demo --no-dialogs --frames 3 >"$out/alone.log" 2>&1) || status=$?
+[ "$status" -eq 1 ] || fail "without data the demo ends with $status: $(cat "$out/alone.log")"
+for folder in "$alone" "$alone/bin" "$alone/share/tarvo/Demo" "$alone/data/Demo"; do
+  grep -qF "$folder" "$out/alone.log" || fail "the message does not name $folder: $(cat "$out/alone.log")"
+done
+[ "$(grep -c 'looked in' "$out/alone.log")" -eq 1 ] || fail "not one message: $(cat "$out/alone.log")"
+echo "ok      no data folder: one message naming the folders looked in"
+rm -rf "$out/alone"
 echo "bad_data: ok"

@@ -4,16 +4,27 @@
 // the flythrough. Every file is written atomically; on any failure it names
 // the file and exits with status 1. FACE is the TrueType face the font is
 // rendered from (default: DejaVu Sans).
+// assetgen --icons <folder>: draws the program's icon into <folder>
+// (tarvo-demo-16/32/48/256.png and tarvo-demo.ico).
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "flights.h"
 #include "font_asset.h"
+#include "icon.h"
 #include "models.h"
 #include "textures.h"
 
 int main(int argc, char **argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--icons") == 0) {
+        std::string error;
+        if (!writeIcons(argv[2], error)) {
+            std::fprintf(stderr, "assetgen: %s\n", error.c_str());
+            return 1;
+        }
+        return 0;
+    }
     const char *face = defaultFontFace;
     int arg = 1;
     if (arg + 1 < argc && std::strcmp(argv[arg], "--font") == 0) {
@@ -21,7 +32,7 @@ int main(int argc, char **argv) {
         arg += 2;
     }
     if (argc - arg != 1) {
-        std::fprintf(stderr, "usage: assetgen [--font FACE] <data folder>\n");
+        std::fprintf(stderr, "usage: assetgen [--font FACE] <data folder>\n       assetgen --icons <folder>\n");
         return 2;
     }
     const std::string out = argv[arg];

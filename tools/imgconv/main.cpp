@@ -11,6 +11,7 @@
 #include "image/image_info.h"
 #include "options.h"
 #include "utilities/file_system.h"
+#include "utilities/folders.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -103,7 +104,7 @@ std::string writeFailure(const std::string &file, int format, bool volume, int e
 // means level 0 alone. 0 when the file has no DDS header.
 int storedDdsLevels(const std::string &file) {
     unsigned char header[32];
-    std::FILE *f = std::fopen(file.c_str(), "rb");
+    std::FILE *f = files::openForReading(file.c_str());
     if (f == nullptr) return 0;
     const size_t got = std::fread(header, 1, sizeof(header), f);
     std::fclose(f);
@@ -196,6 +197,11 @@ int run(const Options &o) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    // The arguments as UTF-8 (on Windows from the wide command line, so any
+    // file name arrives whole).
+    files::CommandLine line(argc, argv);
+    argc = line.count();
+    argv = line.values();
     Options options;
     std::string error;
     switch (parseOptions(argc, argv, options, error)) {

@@ -12,6 +12,7 @@
 #include "geometry/batch_triangles.h"
 #include "geometry/bsp_tree.h"
 #include "geometry/model.h"
+#include "utilities/folders.h"
 
 namespace {
 
@@ -149,6 +150,11 @@ bool parseCosts(const char *text, int costs[3]) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    // The arguments as UTF-8 (on Windows from the wide command line, so any
+    // file name arrives whole).
+    files::CommandLine line(argc, argv);
+    argc = line.count();
+    argv = line.values();
     bool bsp = false;
     int costs[3] = {3, 1, 2};
     std::vector<const char *> files;

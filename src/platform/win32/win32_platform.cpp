@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "utilities/wide_text.h"
+
 namespace {
 
 const char *const windowClassName = "Demo";
@@ -97,7 +99,8 @@ bool Win32Platform::getDesktopBounds(int &x, int &y, int &width, int &height) {
 }
 
 void Win32Platform::setWindowTitle(const char *title) {
-    if (window != nullptr) SetWindowTextA(window, title != nullptr ? title : "");
+    // Wide, so a title is shown as the UTF-8 text it is.
+    if (window != nullptr) SetWindowTextW(window, utf16::fromUtf8(title != nullptr ? title : "").c_str());
 }
 
 void Win32Platform::getClientSize(int &width, int &height) {
@@ -268,7 +271,9 @@ void Win32Platform::messageBox(const char *text, const char *caption, bool error
     fprintf(stderr, "%s: %s\n", caption, text);
     fflush(stderr);
     if (!dialogsEnabled) return;
-    MessageBoxA(window, text, caption, MB_OK | (errorIcon ? MB_ICONERROR : MB_ICONINFORMATION));
+    // The texts are UTF-8 (they may name files): shown through the wide call.
+    MessageBoxW(window, utf16::fromUtf8(text).c_str(), utf16::fromUtf8(caption).c_str(),
+                MB_OK | (errorIcon ? MB_ICONERROR : MB_ICONINFORMATION));
 }
 
 bool Win32Platform::enumDisplayMode(int index, DisplayModeRecord &mode) {
@@ -325,10 +330,11 @@ void Win32Platform::writeSetting(const char *name, int32_t value) { settings.wri
 bool Win32Platform::closeSettings() { return settings.close(); }
 
 std::string Win32Platform::getDesktopFolder() {
-    char path[MAX_PATH + 1] = {0};
-    // Not created when it is missing: a screenshot then fails to save.
-    if (!SHGetSpecialFolderPathA(nullptr, path, CSIDL_DESKTOPDIRECTORY, FALSE)) return std::string();
-    std::string folder = path;
+    wchar_t path[MAX_PATH + 1] = {0};
+    // Not created when it is missing: a screenshot then fails to save. The
+    // wide call, so a folder named outside the ANSI code page comes whole.
+    if (!SHGetSpecialFolderPathW(nullptr, path, CSIDL_DESKTOPDIRECTORY, FALSE)) return std::string();
+    std::string folder = utf16::toUtf8(path);
     while (folder.size() > 3 && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
     return folder;
 }
