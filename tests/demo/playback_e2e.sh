@@ -37,7 +37,7 @@ run --play flight.dem --frames 250 --screenshot "$work/last.png" >"$work/out.txt
 status=0
 run --play short.dem --frames 5 >"$work/out.txt" 2>&1 || status=$?
 [ "$status" -ne 0 ] || { echo "a file without a whole frame was played"; exit 1; }
-grep -q "Error playing demo 'short.dem': the recording holds no whole frame" "$work/out.txt" ||
+grep -q "Error playing demo '.*short.dem': the recording holds no whole frame" "$work/out.txt" ||
   { echo "no error reply with its reason"; cat "$work/out.txt"; exit 1; }
 # Frames that are not numbers would draw nothing: refused like --benchmark does.
 python3 -c "
