@@ -50,7 +50,8 @@ bool checkBenchmark(const char *programName, const char *recording, unsigned int
     return true;
 }
 
-int runBenchmark(const char *programName, const char *recording, unsigned int frames, uint64_t startStamp) {
+int runBenchmark(const char *programName, const char *recording, unsigned int frames, uint64_t startStamp,
+                 const char *csvName) {
     if (!app->startPlayback(recording)) {
         std::fprintf(stderr, "%s: Error playing demo '%s': the recording %s\n", programName, recording,
                      app->demoProblem.c_str());
@@ -77,7 +78,7 @@ int runBenchmark(const char *programName, const char *recording, unsigned int fr
     std::printf("window: %dx%d, vsync %s\n", width, height, clock.vsyncOff ? "off" : "not switchable (as the driver has it)");
     std::printf("start-up: %.1f ms to the end of the first frame (%.1f ms to its start)\n", clock.startUpMs(),
                 clock.startUpToFirstStartMs());
-    const std::string csv = std::string(recording) + ".csv";
+    const std::string csv = csvName != nullptr ? std::string(csvName) : std::string(recording) + ".csv";
     if (!writeFrameTimesCsv(csv.c_str(), times)) {
         std::fprintf(stderr, "%s: cannot write '%s' (%s)\n", programName, csv.c_str(), std::strerror(errno));
         return 1;

@@ -15,5 +15,6 @@ bool checkBenchmark(const char *programName, const char *recording, unsigned int
 // the program's start, for the start-up time. Returns the exit code: 0 after
 // a full pass with the CSV written, 1 when the application failed to start,
 // the window was closed before the last frame or the CSV could not be
-// written.
-int runBenchmark(const char *programName, const char *recording, unsigned int frames, uint64_t startStamp);
+// written. `csv` names the frame-time file; null: RECORDING.csv.
+int runBenchmark(const char *programName, const char *recording, unsigned int frames, uint64_t startStamp,
+                 const char *csv = nullptr);

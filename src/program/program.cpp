@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 #include <strings.h>
-#include <vector>
 
 #include "program/benchmark_mode.h"
 #include "program/data_folder.h"
@@ -154,6 +153,12 @@ std::string recordingPath(const char *name) {
     return files::exists(name) ? files::absolutePath(name) : std::string(name);
 }
 
+// The last part of a path (either separator).
+std::string baseName(const std::string &path) {
+    const size_t at = path.find_last_of("/\\");
+    return at == std::string::npos ? path : path.substr(at + 1);
+}
+
 }  // namespace
 
 int runProgram(int argc, char **argv, const char *name, const char *purpose, BaseApp *(*makeApp)(),
@@ -184,6 +189,13 @@ int runProgram(int argc, char **argv, const char *name, const char *purpose, Bas
     // moves into its data folder.
     const std::string play = options.play != nullptr ? recordingPath(options.play) : std::string();
     const std::string benchmark = options.benchmark != nullptr ? recordingPath(options.benchmark) : std::string();
+    // The frame times are the user's: beside a recording of theirs, else in
+    // the folder they started the program from (the data folder may not be
+    // writable), under the recording's own name.
+    const std::string csv = options.benchmark == nullptr ? std::string()
+                            : files::exists(options.benchmark)
+                                ? benchmark + ".csv"
+                                : files::absolutePath(baseName(options.benchmark) + ".csv");
     const std::string screenshot = options.screenshot != nullptr ? files::absolutePath(options.screenshot) : "";
     if (options.play != nullptr) options.play = play.c_str();
     if (options.benchmark != nullptr) options.benchmark = benchmark.c_str();
@@ -231,8 +243,9 @@ int runProgram(int argc, char **argv, const char *name, const char *purpose, Bas
         platform = nullptr;
         return 1;
     }
-    int code = options.benchmark != nullptr ? runBenchmark(programName, options.benchmark, benchmarkFrames, startStamp)
-                                            : appMain();
+    int code = options.benchmark != nullptr
+                   ? runBenchmark(programName, options.benchmark, benchmarkFrames, startStamp, csv.c_str())
+                   : appMain();
     platform = nullptr;
     // Stopped by a signal: the usual status of a program that it ended.
     if (const int signal = system->stopSignal()) {

@@ -5,7 +5,8 @@
 # another folder, finds share/tarvo/Demo, saves a screenshot that is not
 # black where the command line said (relative to where it was started), and
 # caches the light map in $XDG_CACHE_HOME/tarvo/ because it may not write
-# into the installed tree.
+# into the installed tree; --benchmark with the installed recording writes
+# its frame times into the folder it was started from.
 # Usage: install_e2e.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -43,6 +44,10 @@ for size in 16 32 48 256; do
   echo "$got" | grep -q "\"width\":$size,\"height\":$size" || fail "the ${size}px icon is $got"
 done
 
+# A short recording among the installed data (the first 60 frames of the
+# flythrough), for a benchmark run from elsewhere.
+head -c $((60 * 24)) "$prefix/share/tarvo/Demo/flythrough.dem" >"$prefix/share/tarvo/Demo/short.dem"
+
 # The installed tree as a system installs it: not writable by the user who
 # runs the program. As root that user is nobody (root writes anywhere).
 home="$out/home"
@@ -68,4 +73,13 @@ awk -v m="$mean" 'BEGIN { exit !(m > 0.03) }' || fail "the screenshot is black (
 [ -s "$home/cache/tarvo/lightMap.dds" ] || fail "no light map in \$XDG_CACHE_HOME/tarvo: $(cat "$out/run.log")"
 [ ! -e "$prefix/share/tarvo/Demo/lightMap.dds" ] || fail "the light map was written into the installed tree"
 grep -q "cached in $home/cache/tarvo/lightMap.dds" "$out/run.log" || fail "the run does not say where the map went"
+
+# --benchmark with the installed recording: found in the data folder, its
+# frame times written where the user started it (the data folder is not
+# writable).
+status=0
+(cd "$home/elsewhere" && env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/cache" \
+  timeout 900 "${run_as[@]}" "$prefix/bin/tarvo-demo" --benchmark short.dem) >"$out/bench.log" 2>&1 || status=$?
+[ "$status" -eq 0 ] || fail "--benchmark short.dem from elsewhere ended with $status: $(cat "$out/bench.log")"
+[ "$(wc -l <"$home/elsewhere/short.dem.csv")" -ge 60 ] || fail "no frame times in the starting folder: $(cat "$out/bench.log")"
 echo "install: ok (screenshot mean $mean)"
