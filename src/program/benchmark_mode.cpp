@@ -31,7 +31,7 @@ public:
 
 }  // namespace
 
-bool checkBenchmark(const char *programName, const char *recording, unsigned int &frames) {
+bool checkBenchmark(const char *programName, const char *recording, unsigned int &frames, const char *csvName) {
     std::string problem;
     if (!checkBenchmarkRecording(recording, frames, problem)) {
         std::fprintf(stderr, "%s: cannot benchmark '%s': the recording %s\n", programName, recording,
@@ -40,7 +40,7 @@ bool checkBenchmark(const char *programName, const char *recording, unsigned int
     }
     // The frame times' place is checked before the run, not found unwritable
     // after it.
-    const std::string csv = std::string(recording) + ".csv";
+    const std::string csv = csvName != nullptr ? std::string(csvName) : std::string(recording) + ".csv";
     if (!checkFrameTimesCsvPlace(csv.c_str(), problem)) {
         std::fprintf(stderr, "%s: cannot benchmark '%s': '%s' %s\n", programName, recording, csv.c_str(),
                      problem.c_str());

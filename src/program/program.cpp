@@ -212,7 +212,7 @@ int runProgram(int argc, char **argv, const char *name, const char *purpose, Bas
 
     unsigned int benchmarkFrames = 0;
     if (!dataMissing && options.benchmark != nullptr &&
-        !checkBenchmark(programName, options.benchmark, benchmarkFrames)) {
+        !checkBenchmark(programName, options.benchmark, benchmarkFrames, csv.c_str())) {
         return 1;
     }
     std::string reason;
