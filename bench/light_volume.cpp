@@ -1,14 +1,20 @@
-// The whole light volume map, on 1, 2 and all hardware threads, beside the
-// same segments traced by the plain BSP tree query and, when it is
-// installed, by Embree 3 (rtcOccluded1 and its widest packets), in the same
-// run. Prints seconds, million segment tests per second and the ratios, and
-// checks that every map agrees with the plain tree's.
+// The whole light volume map at 1, 2, 4, 8 and all threads (by default),
+// beside the same segments traced by Embree 3 when it is installed:
+// rtcOccluded1, rtcOccluded8 and rtcOccluded16 on 4 x 4 voxel tiles aimed
+// at one light point, with flush-to-zero and denormals-are-zero, and
+// rtcOccluded8 on a device limited to AVX2. Every tracer is fed the same
+// pushed voxel centres (the map pushes its own inside its time); the
+// contenders run interleaved, once each per round, and the figures are the
+// medians of wall and CPU seconds and of the per-round ratios to ours. Every
+// map is checked against the plain tree query's.
 //
-//   bench_light_volume [--repeat N] [--threads a,b,...] [--skip-tree] [--map-only]
+//   bench_light_volume [--repeat N] [--threads a,b,...] [--pin] [--test-mesh] [--map-only]
 //                      [--soup N] [--subdivide K] [room.kgeo ...]
 //
 // Without a model it uses the shipped room when the data tree holds one,
-// otherwise the room-like test mesh. --soup adds N random small triangles
+// otherwise (and with --test-mesh as well) the room-like test mesh. --pin
+// keeps the process on the first N processors for the rows of N threads,
+// as taskset would. --soup adds N random small triangles
 // to the room, --subdivide cuts each of its triangles into K x K; with
 // --map-only only computeLightVolume runs (its time and the peak memory of
 // the process are printed), for rooms too big for the other tests.
@@ -31,8 +37,14 @@
 #include "geometry/model.h"
 #include "utilities/noise.h"
 
+#include <functional>
 #include <random>
+
+#include <pmmintrin.h>
+#include <sched.h>
 #include <sys/resource.h>
+#include <time.h>
+#include <xmmintrin.h>
 
 #ifdef TARVO_HAVE_EMBREE3
 #include <embree3/rtcore.h>
@@ -73,39 +85,64 @@ double seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// A map by some segment test, rows shared out like the map's own; the
-// voxel centres are pushed inside the timed part, as the map does.
-template <typename RowCounter>
-double timedMap(const BspTree &tree, unsigned threads, std::vector<unsigned char> &map, RowCounter counter) {
-    map.assign(kVoxels, 0);
-    const auto start = std::chrono::steady_clock::now();
-    JobPool::process().run(size_t(H) * D, threads, [&](size_t row) {
-        const int y = int(row % H), z = int(row / H);
-        vec3 p[W];
-        for (int x = 0; x < W; x++) {
-            p[x] = lightVolumeSamplePoint(tree, x, y, z);
-        }
-        int visible[W];
-        counter(p, visible);
-        for (int x = 0; x < W; x++) map[row * W + x] = lightVolumeByte(visible[x]);
-    }, nullptr);
-    return seconds(start);
+double cpuSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
-size_t differences(const std::vector<unsigned char> &a, const std::vector<unsigned char> &b) {
+struct Timing {
+    double wall = 0, cpu = 0;
+};
+
+template <typename F>
+Timing timed(F f) {
+    const double cpu0 = cpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return {seconds(start), cpuSeconds() - cpu0};
+}
+
+// The pushed voxel centres, as the map starts its segments there: every
+// tracer below is fed these same points.
+std::vector<vec3> samplePoints(const BspTree &tree) {
+    std::vector<vec3> p(kVoxels);
+    JobPool::process().run(size_t(H) * D, 0, [&](size_t row) {
+        const int y = int(row % H), z = int(row / H);
+        for (int x = 0; x < W; x++) p[row * W + x] = lightVolumeSamplePoint(tree, x, y, z);
+    }, nullptr);
+    return p;
+}
+
+size_t differences(const std::vector<unsigned char> &a, const unsigned char *b) {
     size_t n = 0;
     for (size_t i = 0; i < kVoxels; i++) n += a[i] != b[i];
     return n;
 }
 
+// The map by the plain tree query (the reference), rows shared out.
+void plainMap(const BspTree &tree, const std::vector<vec3> &points, const vec3 *ends, unsigned threads,
+              std::vector<unsigned char> &map) {
+    map.assign(kVoxels, 0);
+    JobPool::process().run(size_t(H) * D, threads, [&](size_t row) {
+        for (size_t v = row * W; v < row * W + W; v++) {
+            int free = 0;
+            for (int i = 0; i < LIGHT_VOLUME_SAMPLES; i++) free += !tree.intersects(points[v], ends[i], nullptr, false, nullptr);
+            map[v] = lightVolumeByte(free);
+        }
+    }, nullptr);
+}
+
 #ifdef TARVO_HAVE_EMBREE3
+// Embree 3 on the distinct triangles, on a device of the given ISA (null:
+// the best this processor has). Its workers run with flush-to-zero and
+// denormals-are-zero, as Embree advises for speed.
 struct Embree {
     RTCDevice device = nullptr;
     RTCScene scene = nullptr;
-    int packetWidth = 0;  // the widest packet this processor runs natively
 
-    explicit Embree(const std::vector<Tri> &tris) {
-        device = rtcNewDevice(nullptr);
+    Embree(const std::vector<Tri> &tris, const char *config) {
+        device = rtcNewDevice(config);
         scene = rtcNewScene(device);
         rtcSetSceneBuildQuality(scene, RTC_BUILD_QUALITY_HIGH);
         RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
@@ -125,100 +162,104 @@ struct Embree {
         rtcAttachGeometry(scene, geometry);
         rtcReleaseGeometry(geometry);
         rtcCommitScene(scene);
-        if (rtcGetDeviceProperty(device, RTC_DEVICE_PROPERTY_NATIVE_RAY16_SUPPORTED)) {
-            packetWidth = 16;
-        } else if (rtcGetDeviceProperty(device, RTC_DEVICE_PROPERTY_NATIVE_RAY8_SUPPORTED)) {
-            packetWidth = 8;
-        } else if (rtcGetDeviceProperty(device, RTC_DEVICE_PROPERTY_NATIVE_RAY4_SUPPORTED)) {
-            packetWidth = 4;
-        }
     }
     ~Embree() {
         rtcReleaseScene(scene);
         rtcReleaseDevice(device);
     }
+    Embree(const Embree &) = delete;
+    Embree &operator=(const Embree &) = delete;
 
-    // Free segments per voxel of a row, one ray at a time.
-    void single(const vec3 *p, const vec3 *ends, int *visible) const {
-        RTCIntersectContext context;
-        rtcInitIntersectContext(&context);
-        for (int x = 0; x < W; x++) {
-            int free = 0;
+    bool supports(int width) const {
+        if (width == 1) return true;
+        const RTCDeviceProperty property =
+            width == 16 ? RTC_DEVICE_PROPERTY_NATIVE_RAY16_SUPPORTED : RTC_DEVICE_PROPERTY_NATIVE_RAY8_SUPPORTED;
+        return rtcGetDeviceProperty(device, property) != 0;
+    }
+
+    // The map by packets of `width` rays (1, 8 or 16), tile by tile of 4 x 4
+    // voxels in x and y: for each light point one packet of the 16 voxels
+    // (width 16), two of 4 x 2 (width 8) or 16 single rays.
+    void map(int width, const std::vector<vec3> &points, const vec3 *ends, unsigned threads,
+             std::vector<unsigned char> &out) const {
+        out.assign(kVoxels, 0);
+        constexpr int kTilesX = W / 4, kTilesY = H / 4;
+        JobPool::process().run(size_t(kTilesX) * kTilesY * D, threads, [&](size_t task) {
+            _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON);
+            _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_ON);
+            const int tx = int(task % kTilesX), ty = int(task / kTilesX % kTilesY), z = int(task / kTilesX / kTilesY);
+            size_t voxel[16];
+            for (int k = 0; k < 16; k++)
+                voxel[k] = size_t(tx * 4 + k % 4) + size_t(W) * (size_t(ty * 4 + k / 4) + size_t(H) * size_t(z));
+            int free[16] = {0};
+            RTCIntersectContext context;
+            rtcInitIntersectContext(&context);
+            if (width > 1) context.flags = RTC_INTERSECT_CONTEXT_FLAG_COHERENT;
             for (int i = 0; i < LIGHT_VOLUME_SAMPLES; i++) {
-                RTCRay ray;
-                ray.org_x = p[x].x;
-                ray.org_y = p[x].y;
-                ray.org_z = p[x].z;
-                const vec3 d = ends[i] - p[x];
-                ray.dir_x = d.x;
-                ray.dir_y = d.y;
-                ray.dir_z = d.z;
-                ray.tnear = 0.0f;
-                ray.tfar = 1.0f;
-                ray.time = 0.0f;
-                ray.mask = 0xffffffffu;
-                ray.id = 0;
-                ray.flags = 0;
-                rtcOccluded1(scene, &context, &ray);
-                free += ray.tfar >= 0.0f;
-            }
-            visible[x] = free;
-        }
-    }
-
-    // The same with packets of neighbouring voxels towards one sample.
-    template <int N, typename Ray, typename Trace>
-    void packets(const vec3 *p, const vec3 *ends, int *visible, Trace trace) const {
-        RTCIntersectContext context;
-        rtcInitIntersectContext(&context);
-        context.flags = RTC_INTERSECT_CONTEXT_FLAG_COHERENT;
-        for (int x = 0; x < W; x++) visible[x] = 0;
-        alignas(64) int valid[N];
-        for (int k = 0; k < N; k++) valid[k] = -1;
-        for (int i = 0; i < LIGHT_VOLUME_SAMPLES; i++) {
-            for (int x0 = 0; x0 < W; x0 += N) {
-                alignas(64) Ray ray;
-                for (int k = 0; k < N; k++) {
-                    const vec3 &o = p[x0 + k];
-                    const vec3 d = ends[i] - o;
-                    ray.org_x[k] = o.x;
-                    ray.org_y[k] = o.y;
-                    ray.org_z[k] = o.z;
-                    ray.dir_x[k] = d.x;
-                    ray.dir_y[k] = d.y;
-                    ray.dir_z[k] = d.z;
-                    ray.tnear[k] = 0.0f;
-                    ray.tfar[k] = 1.0f;
-                    ray.time[k] = 0.0f;
-                    ray.mask[k] = 0xffffffffu;
-                    ray.id[k] = 0;
-                    ray.flags[k] = 0;
+                if (width == 16) {
+                    trace<16, RTCRay16>(voxel, 0, points, ends[i], free, &context, rtcOccluded16);
+                } else if (width == 8) {
+                    trace<8, RTCRay8>(voxel, 0, points, ends[i], free, &context, rtcOccluded8);
+                    trace<8, RTCRay8>(voxel, 8, points, ends[i], free, &context, rtcOccluded8);
+                } else {
+                    for (int k = 0; k < 16; k++) {
+                        RTCRay ray;
+                        const vec3 &o = points[voxel[k]];
+                        const vec3 d = ends[i] - o;
+                        ray.org_x = o.x;
+                        ray.org_y = o.y;
+                        ray.org_z = o.z;
+                        ray.dir_x = d.x;
+                        ray.dir_y = d.y;
+                        ray.dir_z = d.z;
+                        ray.tnear = 0.0f;
+                        ray.tfar = 1.0f;
+                        ray.time = 0.0f;
+                        ray.mask = 0xffffffffu;
+                        ray.id = 0;
+                        ray.flags = 0;
+                        rtcOccluded1(scene, &context, &ray);
+                        free[k] += ray.tfar >= 0.0f;
+                    }
                 }
-                trace(valid, scene, &context, &ray);
-                for (int k = 0; k < N; k++) visible[x0 + k] += ray.tfar[k] >= 0.0f;
             }
-        }
+            for (int k = 0; k < 16; k++) out[voxel[k]] = lightVolumeByte(free[k]);
+        }, nullptr);
     }
 
-    void packet(const vec3 *p, const vec3 *ends, int *visible) const {
-        if (packetWidth == 16) {
-            packets<16, RTCRay16>(p, ends, visible, [](const int *v, RTCScene s, RTCIntersectContext *c,
-                                                       RTCRay16 *r) { rtcOccluded16(v, s, c, r); });
-        } else if (packetWidth == 8) {
-            packets<8, RTCRay8>(p, ends, visible, [](const int *v, RTCScene s, RTCIntersectContext *c,
-                                                     RTCRay8 *r) { rtcOccluded8(v, s, c, r); });
-        } else {
-            packets<4, RTCRay4>(p, ends, visible, [](const int *v, RTCScene s, RTCIntersectContext *c,
-                                                     RTCRay4 *r) { rtcOccluded4(v, s, c, r); });
+    template <int N, typename Ray, typename Occluded>
+    void trace(const size_t *voxel, int from, const std::vector<vec3> &points, const vec3 &end, int *free,
+               RTCIntersectContext *context, Occluded occluded) const {
+        alignas(64) int valid[N];
+        alignas(64) Ray ray;
+        for (int k = 0; k < N; k++) {
+            valid[k] = -1;
+            const vec3 &o = points[voxel[from + k]];
+            const vec3 d = end - o;
+            ray.org_x[k] = o.x;
+            ray.org_y[k] = o.y;
+            ray.org_z[k] = o.z;
+            ray.dir_x[k] = d.x;
+            ray.dir_y[k] = d.y;
+            ray.dir_z[k] = d.z;
+            ray.tnear[k] = 0.0f;
+            ray.tfar[k] = 1.0f;
+            ray.time[k] = 0.0f;
+            ray.mask[k] = 0xffffffffu;
+            ray.id[k] = 0;
+            ray.flags[k] = 0;
         }
+        occluded(valid, scene, context, &ray);
+        for (int k = 0; k < N; k++) free[from + k] += ray.tfar[k] >= 0.0f;
     }
 };
 #endif
 
 struct Options {
-    int repeat = 1;
+    int repeat = 3;
     std::vector<unsigned> threads;
-    bool skipTree = false;
+    bool pin = false;
+    bool testMesh = false;
     bool mapOnly = false;
     int soup = 0;
     int subdivide = 1;
@@ -230,10 +271,31 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-void printRow(const char *name, double s, double reference, size_t wrong) {
-    std::printf("  %-28s %8.3f s %9.1f M/s", name, s, kSegments / s / 1e6);
-    if (reference > 0) std::printf("   ours %5.2fx as fast", s / reference);
-    std::printf("   %s\n", wrong == 0 ? "map identical" : (std::to_string(wrong) + " voxels differ").c_str());
+// Keeps the process (and the threads it starts from now on) on the first
+// `count` processors, as taskset would; count 0 lifts it. The pool's
+// threads are stopped first so that the next job starts them pinned.
+void pinTo(unsigned count) {
+    JobPool::process().stop();
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const unsigned all = std::thread::hardware_concurrency();
+    for (unsigned c = 0; c < (count == 0 ? all : std::min(count, all)); c++) CPU_SET(c, &set);
+    sched_setaffinity(0, sizeof set, &set);
+}
+
+// One contender of the interleaved rounds.
+struct Contender {
+    std::string name;
+    std::function<void(std::vector<unsigned char> &)> run;
+    std::vector<double> wall, cpu, ratio;  // per round; ratio: its wall time over ours
+    size_t wrong = 0;
+};
+
+void printRow(const Contender &c) {
+    std::printf("  %-30s wall %7.3f s  cpu %7.2f s  %7.1f M/s", c.name.c_str(), median(c.wall), median(c.cpu),
+                kSegments / median(c.wall) / 1e6);
+    if (!c.ratio.empty()) std::printf("   ours %5.2fx as fast", median(c.ratio));
+    std::printf("   %s\n", c.wrong == 0 ? "map identical" : (std::to_string(c.wrong) + " voxels differ").c_str());
 }
 
 void benchRoom(const char *name, BspTree &tree, const Options &options) {
@@ -263,64 +325,63 @@ void benchRoom(const char *name, BspTree &tree, const Options &options) {
         return;
     }
 
-    // The reference: the plain tree query on every hardware thread.
+    // The reference: the plain tree query on every hardware thread, from the
+    // same pushed centres every tracer gets.
+    const std::vector<vec3> points = samplePoints(tree);
     std::vector<unsigned char> reference;
-    const auto plainCounter = [&](const vec3 *p, int *visible) {
-        for (int x = 0; x < W; x++) {
-            int free = 0;
-            for (const vec3 &e : ends) free += !tree.intersects(p[x], e, nullptr, false, nullptr);
-            visible[x] = free;
-        }
-    };
-    const double referenceTime = timedMap(tree, 0, reference, plainCounter);
-    std::printf("  reference map by the plain tree query on all threads: %.3f s\n", referenceTime);
+    const Timing referenceTime = timed([&] { plainMap(tree, points, ends, 0, reference); });
+    std::printf("  reference map by the plain tree query on all threads: %.3f s\n", referenceTime.wall);
     {
-        // What the map prepares before its workers start (no progress meanwhile).
+        // What the map prepares before its workers start.
         const auto start = std::chrono::steady_clock::now();
         const BspQuery query(tree);
+        const double layout = seconds(start);
         const BspQuery::Ends prepared(query, ends, LIGHT_VOLUME_SAMPLES);
-        std::printf("  query layout and ends prepared in %.1f ms\n", 1000 * seconds(start));
+        std::printf("  query layout %.1f ms (%.1f MB), ends %.1f ms (%.1f MB)\n", 1000 * layout,
+                    double(query.memoryBytes()) / 1e6, 1000 * (seconds(start) - layout),
+                    double(prepared.memoryBytes()) / 1e6);
     }
 
 #ifdef TARVO_HAVE_EMBREE3
-    Embree embree(tris);
+    Embree best(tris, nullptr), avx2(tris, "isa=avx2");
 #endif
     for (unsigned threads : options.threads) {
-        std::printf(" %u thread%s:\n", threads, threads == 1 ? "" : "s");
-        std::vector<double> ours;
-        size_t oursWrong = 0;
-        for (int r = 0; r < options.repeat; r++) {
-            Image3D map;
-            const auto start = std::chrono::steady_clock::now();
-            computeLightVolume(tree, light, samples, map, threads, nullptr);
-            ours.push_back(seconds(start));
-            oursWrong = differences(std::vector<unsigned char>(map.getPixels(), map.getPixels() + kVoxels), reference);
-        }
-        const double oursTime = median(ours);
-        printRow("computeLightVolume", oursTime, 0, oursWrong);
-        std::vector<unsigned char> other;
-        if (!options.skipTree) {
-            const double plainTime = timedMap(tree, threads, other, plainCounter);
-            printRow("plain BspTree::intersects", plainTime, oursTime, differences(other, reference));
-        }
+        if (options.pin) pinTo(threads);
+        std::printf(" %u thread%s%s:\n", threads, threads == 1 ? "" : "s", options.pin ? ", pinned" : "");
+        std::vector<Contender> contenders;
+        contenders.push_back({"computeLightVolume", [&](std::vector<unsigned char> &out) {
+                                  Image3D map;
+                                  computeLightVolume(tree, light, samples, map, threads, nullptr);
+                                  out.assign(map.getPixels(), map.getPixels() + kVoxels);
+                              }, {}, {}, {}, 0});
 #ifdef TARVO_HAVE_EMBREE3
-        std::vector<double> single, packet;
-        size_t singleWrong = 0, packetWrong = 0;
-        for (int r = 0; r < options.repeat; r++) {
-            single.push_back(timedMap(tree, threads, other, [&](const vec3 *p, int *visible) {
-                embree.single(p, ends, visible);
-            }));
-            singleWrong = differences(other, reference);
-            packet.push_back(timedMap(tree, threads, other, [&](const vec3 *p, int *visible) {
-                embree.packet(p, ends, visible);
-            }));
-            packetWrong = differences(other, reference);
+        for (int width : {1, 8, 16}) {
+            if (!best.supports(width)) continue;
+            contenders.push_back({"Embree rtcOccluded" + std::to_string(width),
+                                  [&, width](std::vector<unsigned char> &out) { best.map(width, points, ends, threads, out); },
+                                  {}, {}, {}, 0});
         }
-        printRow("Embree rtcOccluded1", median(single), oursTime, singleWrong);
-        const std::string packetName = "Embree rtcOccluded" + std::to_string(embree.packetWidth);
-        printRow(packetName.c_str(), median(packet), oursTime, packetWrong);
+        if (avx2.supports(8)) {
+            contenders.push_back({"Embree isa=avx2 rtcOccluded8",
+                                  [&](std::vector<unsigned char> &out) { avx2.map(8, points, ends, threads, out); },
+                                  {}, {}, {}, 0});
+        }
 #endif
+        // Interleaved: every contender once per round, in turn.
+        std::vector<unsigned char> out;
+        for (int r = 0; r < options.repeat; r++) {
+            for (Contender &c : contenders) {
+                const Timing t = timed([&] { c.run(out); });
+                c.wall.push_back(t.wall);
+                c.cpu.push_back(t.cpu);
+                c.wrong = differences(reference, out.data());
+            }
+            for (size_t k = 1; k < contenders.size(); k++)
+                contenders[k].ratio.push_back(contenders[k].wall.back() / contenders[0].wall.back());
+        }
+        for (const Contender &c : contenders) printRow(c);
     }
+    if (options.pin) pinTo(0);
 }
 
 // The rooms that test the layout's memory: each triangle cut into K x K
@@ -366,8 +427,10 @@ int main(int argc, char **argv) {
                 s = *end == ',' ? end + 1 : end;
                 if (end == s && *s != '\0') break;
             }
-        } else if (std::strcmp(argv[i], "--skip-tree") == 0) {
-            options.skipTree = true;
+        } else if (std::strcmp(argv[i], "--test-mesh") == 0) {
+            options.testMesh = true;
+        } else if (std::strcmp(argv[i], "--pin") == 0) {
+            options.pin = true;
         } else if (std::strcmp(argv[i], "--map-only") == 0) {
             options.mapOnly = true;
         } else if (std::strcmp(argv[i], "--soup") == 0 && i + 1 < argc) {
@@ -375,7 +438,7 @@ int main(int argc, char **argv) {
         } else if (std::strcmp(argv[i], "--subdivide") == 0 && i + 1 < argc) {
             options.subdivide = std::max(1, std::atoi(argv[++i]));
         } else if (argv[i][0] == '-') {
-            std::fprintf(stderr, "usage: %s [--repeat N] [--threads a,b,...] [--skip-tree] [--map-only] [--soup N] "
+            std::fprintf(stderr, "usage: %s [--repeat N] [--threads a,b,...] [--pin] [--test-mesh] [--map-only] [--soup N] "
                          "[--subdivide K] [room.kgeo ...]\n",
                          argv[0]);
             return 2;
@@ -383,7 +446,8 @@ int main(int argc, char **argv) {
             options.models.push_back(argv[i]);
         }
     }
-    if (options.threads.empty()) options.threads = {1, 2, resolveThreadCount(0)};
+    const unsigned all = JobPool::process().threadLimit();
+    if (options.threads.empty()) options.threads = {1, 2, 4, 8, all};
 #ifndef TARVO_HAVE_EMBREE3
     std::printf("(Embree 3 not found at build time: only the tree's own figures)\n");
 #endif
@@ -395,7 +459,7 @@ int main(int argc, char **argv) {
             options.models.push_back(shipped);
         }
     }
-    if (options.models.empty()) {
+    if (options.models.empty() || options.testMesh) {
         BspTree tree;
         std::vector<RoomTriangle> room = makeRoomMesh(12);
         addHostileParts(room, options);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "utilities/job_pool.h"
+
 namespace {
 
 using bsp_detail::crosses;
@@ -493,20 +495,24 @@ bool BspQuery::intersects(const vec3 &start, const vec3 &end) const {
 // least twice 4 * error, so the drift stays below 4 * error / |s| * longest
 // and finite: an end closer to the plane leaves the crossing point unknown,
 // and its segments are always tested.
-BspQuery::Ends::Ends(const BspQuery &query, const vec3 *ends, int count) {
+BspQuery::Ends::Ends(const BspQuery &query, const vec3 *ends, int count, size_t pyramidBytes) {
     if (count > BSP_FAN_MAX_ENDS) count = BSP_FAN_MAX_ENDS;
     if (count < 0) count = 0;
     points.assign(ends, ends + count);
     behind.resize(query.nodeCount);
     inFront.resize(query.nodeCount);
-    for (size_t n = 0; n < query.nodeCount; n++) {
-        const QueryNode &node = query.nodes[n];
-        for (int i = 0; i < count; i++) {
-            const float s1 = planeDistance(node.normal, node.offset, points[size_t(i)]);
-            if (s1 < 0.0f) behind[n].set(i);
-            if (s1 > 0.0f) inFront[n].set(i);
+    // Node by node, on every thread of the process's pool: each node's
+    // masks and pyramids are its own.
+    JobPool::process().forRanges(query.nodeCount, 50.0 * count, [&](size_t first, size_t end) {
+        for (size_t n = first; n < end; n++) {
+            const QueryNode &node = query.nodes[n];
+            for (int i = 0; i < count; i++) {
+                const float s1 = planeDistance(node.normal, node.offset, points[size_t(i)]);
+                if (s1 < 0.0f) behind[n].set(i);
+                if (s1 > 0.0f) inFront[n].set(i);
+            }
         }
-    }
+    });
 
     double extent = std::max(1024.0, query.extent);
     for (const vec3 &p : points) extent = std::max(extent, maxAbs(p));
@@ -522,16 +528,19 @@ BspQuery::Ends::Ends(const BspQuery &query, const vec3 *ends, int count) {
     firm = 8 * error + 0.5;
 
     if (points.empty()) return;
-    storedRegions = std::min(query.regions.size(), BSP_FAN_PYRAMID_BYTES / (sizeof(Pyramid) * points.size()));
+    storedRegions = std::min(query.regions.size(), pyramidBytes / (sizeof(Pyramid) * points.size()));
     pyramids.resize(storedRegions * points.size());
-    for (size_t n = 0; n < query.nodeCount; n++) {
-        const NodeCull &cull = query.culls[n];
-        for (int r = cull.region; r >= 0 && r < cull.region + cull.regionCount && size_t(r) < storedRegions; r++) {
-            for (size_t i = 0; i < points.size(); i++) {
-                pyramids[size_t(r) * points.size() + i] = makePyramid(query, int(n), r, i);
+    const double regionsPerNode = double(query.regions.size()) / double(query.nodeCount);
+    JobPool::process().forRanges(query.nodeCount, 100.0 * double(points.size()) * regionsPerNode, [&](size_t first, size_t end) {
+        for (size_t n = first; n < end; n++) {
+            const NodeCull &cull = query.culls[n];
+            for (int r = cull.region; r >= 0 && r < cull.region + cull.regionCount && size_t(r) < storedRegions; r++) {
+                for (size_t i = 0; i < points.size(); i++) {
+                    pyramids[size_t(r) * points.size() + i] = makePyramid(query, int(n), r, i);
+                }
             }
         }
-    }
+    });
 }
 
 
@@ -627,6 +636,9 @@ BspEndMask BspQuery::mayHit(Box &box, const Ends &ends, int index, const BspEndM
             }
             return true;
         };
+        // Pyramids past the stored ones are made again: once per box, node
+        // and end, which a soup of small triangles repays many times over
+        // in crossing tests saved for the block's 64 voxels.
         const auto insideRegion = [&](int part, size_t i) {
             const size_t r = size_t(cull.region + part);
             if (r < ends.storedRegions) return inside(ends.pyramids[r * ends.points.size() + i], ends.points[i]);

@@ -27,9 +27,10 @@
 
 constexpr int BSP_FAN_MAX_ENDS = 128;
 // The fan ends keep the culling pyramids of the tree's regions up to this
-// many bytes (the shipped room needs some 43 MB for its 100 ends); those of
-// further regions are made again whenever a box asks for them, so a tree of
-// any size costs the ends a bounded amount beside 32 bytes per node.
+// many bytes (the shipped room needs some 43 MB for its 100 ends), in the
+// order of the nodes (the root's first); those of further regions are made
+// again whenever a box asks for them, so a tree of any size costs the ends
+// a bounded amount beside 32 bytes per node.
 constexpr size_t BSP_FAN_PYRAMID_BYTES = size_t(64) << 20;
 
 // A set of fan ends, one bit each.
@@ -116,8 +117,8 @@ public:
     // The fixed ends of a fan, prepared for this query.
     class Ends {
     public:
-        // At most BSP_FAN_MAX_ENDS ends.
-        Ends(const BspQuery &query, const vec3 *ends, int count);
+        // At most BSP_FAN_MAX_ENDS ends; pyramids kept up to pyramidBytes.
+        Ends(const BspQuery &query, const vec3 *ends, int count, size_t pyramidBytes = BSP_FAN_PYRAMID_BYTES);
         int size() const { return int(points.size()); }
         // Bytes the ends hold.
         size_t memoryBytes() const;
@@ -142,9 +143,9 @@ public:
         // The pyramid of region r (of node `node`) for end i.
         Pyramid makePyramid(const BspQuery &query, int node, int r, size_t i) const;
         // Region by region, end by end, for the first `storedRegions`
-        // regions; the pyramids of the others are made when asked for, so
-        // that the ends' memory stays bounded however many regions the tree
-        // has (see BSP_FAN_PYRAMID_BYTES).
+        // regions; the pyramids of the others are made when a box asks for
+        // them, so that the ends' memory stays bounded however many regions
+        // the tree has (see BSP_FAN_PYRAMID_BYTES).
         std::vector<Pyramid> pyramids;
         size_t storedRegions = 0;
         double reach = -1;              // starts beyond this are never culled

@@ -342,14 +342,19 @@ TEST(BspQuery, LayoutMemoryFollowsTheTrianglesNotTheTree) {
     const size_t bytes = built->query->memoryBytes() + fan.memoryBytes();
     EXPECT_LT(bytes, BSP_FAN_PYRAMID_BYTES + 1024 * nodes) << bytes << " bytes for " << nodes << " nodes";
     EXPECT_LT(built->query->memoryBytes(), 1024 * nodes);
-    // And the answers are still the tree's.
+    // And the answers are still the tree's, also where the pyramids run out
+    // (here after a quarter of a megabyte: the others are made per box).
+    const BspQuery::Ends shortFan(*built->query, ends, 100, size_t(1) << 18);
+    EXPECT_LT(shortFan.memoryBytes(), (size_t(1) << 18) + 32 * 2 * nodes + 2048);
     const std::vector<Segment> segments = segmentsFor(soup, vec3(-1000, -500, -1000), vec3(1000, 500, 1000), 2000);
-    for (size_t k = 0; k < segments.size(); k += 100) {
+    for (size_t k = 0; k < segments.size(); k += 50) {
         const vec3 start = segments[k].start;
-        BspQuery::Box box(*built->query, fan, start - vec3(24, 24, 24), start + vec3(24, 24, 24));
-        const BspEndMask masked = built->query->blockedEnds(start, fan, &box);
-        for (int i = 0; i < 100; i++)
-            ASSERT_EQ(masked.test(i), built->tree.intersects(start, ends[i], nullptr, false, nullptr)) << k << " " << i;
+        for (const BspQuery::Ends *f : {&fan, &shortFan}) {
+            BspQuery::Box box(*built->query, *f, start - vec3(24, 24, 24), start + vec3(24, 24, 24));
+            const BspEndMask masked = built->query->blockedEnds(start, *f, &box);
+            for (int i = 0; i < 100; i++)
+                ASSERT_EQ(masked.test(i), built->tree.intersects(start, ends[i], nullptr, false, nullptr)) << k << " " << i;
+        }
     }
 }
 
