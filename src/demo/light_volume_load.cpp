@@ -57,6 +57,8 @@ bool DemoApp::loadLightVolume() {
     if (state == LightVolumeResource::State::empty) {
         cachePath = lightMapCachePath();
         state = lightVolume.request(bsp, lightPos, lightSamples, cachePath.c_str());
+        if (!lightVolume.cacheRefusal().empty())
+            std::fprintf(stderr, "%s is not used: %s\n", cachePath.c_str(), lightVolume.cacheRefusal().c_str());
         if (state == LightVolumeResource::State::refused) {
             std::fprintf(stderr, "The light volume map cannot be computed: %s\n", lightVolume.refusal().c_str());
             addToLog("The light volume map cannot be computed: the room is too large");
@@ -74,11 +76,13 @@ bool DemoApp::loadLightVolume() {
         while ((state = lightVolume.wait(JobPool::PROGRESS_INTERVAL)) == LightVolumeResource::State::computing) {
             if (showProgress(lightVolume.fraction())) continue;
             // The window is closing. For a new window (a fullscreen switch)
-            // the computation goes on; a viewer who quit stops it.
-            if (restartWindow) return false;
+            // the computation goes on; a viewer who quit (or a signal) stops it.
+            const bool stopped = platform->stopSignal() != 0;
+            if (restartWindow && !stopped) return false;
             lightVolume.cancel();
             if (progressLine.terminal) std::fputc('\n', stderr);
-            std::fprintf(stderr, "The light volume map was not finished: the window was closed\n");
+            std::fprintf(stderr, "The light volume map was not finished: %s\n",
+                         stopped ? "the program was stopped" : "the window was closed");
             addToLog("The light volume map was not finished");
             return false;
         }
@@ -92,8 +96,9 @@ bool DemoApp::loadLightVolume() {
             if (cachePath != cacheName)
                 std::fprintf(stderr, "The light volume map is cached in %s\n", cachePath.c_str());
         } else {
-            std::fprintf(stderr, "%s could not be written; the map will be computed again at the next start\n",
-                         cachePath.c_str());
+            const std::string reason = files::describeError(lightVolume.cacheWriteError());
+            std::fprintf(stderr, "%s could not be written (%s); the map will be computed again at the next start\n",
+                         cachePath.c_str(), reason.c_str());
         }
     }
     Image3D *copy = lightVolume.copyForTexture();

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "formats/demo_frame.h"
 
@@ -15,3 +16,13 @@
 // (13 hours at 60 frames per second). A larger file is refused instead of
 // being read into memory whole.
 constexpr uint64_t DEMO_MAX_FILE_SIZE = uint64_t(64) << 20;
+
+// Reads a recording whole into a new malloc'd array of `count` frames (the
+// caller frees it). False, with the reason in `problem` as words that follow
+// "the recording", when it cannot be opened, is not a regular file (a FIFO
+// is refused at once, not waited on), holds no whole frame, is larger than
+// DEMO_MAX_FILE_SIZE, holds a value that is not a finite number (a camera
+// there draws nothing), or, with `wholeFramesOnly`, ends in a partial frame;
+// otherwise a trailing partial frame is ignored.
+bool readDemoFile(const char *fileName, bool wholeFramesOnly, DemoFrame *&frames, unsigned int &count,
+                  std::string &problem);

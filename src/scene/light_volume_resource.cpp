@@ -1,5 +1,6 @@
 #include "scene/light_volume_resource.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -18,7 +19,8 @@ LightVolumeResource::State LightVolumeResource::request(const BspTree &bsp, cons
     if (current != State::empty) return current;
     const uint64_t stamp = lightVolumeStamp(bsp, lightPos, samples);
     auto cached = std::make_unique<Image3D>();
-    if (loadLightVolumeCache(cacheFile, stamp, *cached)) {
+    cacheRefused.clear();
+    if (loadLightVolumeCache(cacheFile, stamp, *cached, &cacheRefused)) {
         map = std::move(cached);
         cacheRead = true;
         current = State::ready;
@@ -58,6 +60,7 @@ void LightVolumeResource::compute(const BspTree *bsp, vec3 lightPos, LightSample
     if (finished) {
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         written = saveLightVolumeCache(cacheFile.c_str(), stamp, *result);
+        if (!written) writeError = errno;
     }
     std::lock_guard<std::mutex> hold(lock);
     if (finished) {

@@ -66,6 +66,11 @@ public:
     unsigned computations() const { return started; }
     // Why the map was refused.
     const std::string &refusal() const { return refused; }
+    // Why a cache file that was there was not used (empty when it was, or
+    // when there was none).
+    const std::string &cacheRefusal() const { return cacheRefused; }
+    // The errno of a cache write that failed.
+    int cacheWriteError() const { return writeError.load(); }
 
 private:
     void compute(const BspTree *bsp, vec3 lightPos, LightSamples samples, std::string cacheFile, uint64_t stamp);
@@ -81,5 +86,7 @@ private:
     std::atomic<double> seconds{0};
     bool cacheRead = false;
     std::string refused;
+    std::string cacheRefused;
+    std::atomic<int> writeError{0};
     unsigned started = 0;
 };
