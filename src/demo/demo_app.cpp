@@ -201,9 +201,7 @@ void DemoApp::resetCamera() {
 }
 
 void DemoApp::moveCamera(const vec3 &newPosition) {
-    vec3 p = newPosition;
-    bsp.pushSphere(p, CAMERA_RADIUS);
-    position = p;
+    position = moveSphere(bsp, position, newPosition, CAMERA_RADIUS);
 }
 
 bool DemoApp::processCommand(String &reply) {

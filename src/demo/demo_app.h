@@ -16,6 +16,8 @@
 #include "geometry/bsp_tree.h"
 #include "opengl/opengl_app.h"
 
+#include <vector>
+
 class OpenGLModel;
 class ParticleSystem;
 class String;
@@ -26,6 +28,14 @@ extern float coronaFade;
 // Whether the four GLSL extensions are there; otherwise the one log line
 // that names them goes to the ErrorLog and the answer is false.
 bool checkGLSLSupport();
+
+// Told by drawFrame at the end of each of its passes ("room", "saucer",
+// "fire", "smoke", "corona"), for measuring what each costs.
+class FramePassObserver {
+public:
+    virtual ~FramePassObserver() {}
+    virtual void passEnded(const char *pass) = 0;
+};
 
 class DemoApp : public OpenGLApp {
 public:
@@ -62,6 +72,9 @@ public:
     void drawFire(const float *vertices);
     void drawSmoke(const float *vertices);
     void drawCorona(const vec3 &centre, float size, const vec3 &colour);
+    void passEnded(const char *pass) {
+        if (passObserver != nullptr) passObserver->passEnded(pass);
+    }
 
     BspTree bsp;
     vec3 lightPos;
@@ -74,6 +87,8 @@ public:
     TextureID lightVolumeTexture = TEXTURE_NONE;
     TextureID particleTexture = TEXTURE_NONE, ufoTexture = TEXTURE_NONE;
     bool drawCoronas = false;
+    // Null but in benchmarks.
+    FramePassObserver *passObserver = nullptr;
 
     // The light volume map's 100 light samples: the generator's draws right
     // after the noise tables, taken at the first load and kept, so that every
@@ -85,6 +100,13 @@ public:
     int roomOpenError = 0;
 
 private:
+    // The particle quads as octagons and their indices, grown as needed and
+    // kept (a steady scene allocates nothing a frame).
+    std::vector<float> octagonVertices;
+    std::vector<unsigned int> octagonIndexArray;
+    // The octagons of `count` quads from getVertexArray, drawn as triangles
+    // with the three client arrays enabled.
+    void drawOctagons(const float *quads, unsigned int count);
     // Reads "lightMap.dds" (or the user's cached one) or computes the map (message box, then the
     // progress screen) and makes lightVolumeTexture. False on failure or
     // when the viewer closed the window meanwhile.

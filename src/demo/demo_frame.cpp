@@ -36,6 +36,7 @@ bool DemoApp::drawFrame() {
         renderer->setShaderConstant3f("scale", LIGHT_VOLUME_SCALE);
         room->getBatch(i)->draw();
     }
+    passEnded("room");
 
     renderer->setShader(ufoShader);
     renderer->setTexture("Base", ufoTexture);
@@ -50,6 +51,7 @@ bool DemoApp::drawFrame() {
     renderer->setShaderConstant3f("camPos", position);
     renderer->setShaderConstant3f("scale", LIGHT_VOLUME_SCALE);
     ufo->draw();
+    passEnded("saucer");
 
     drawParticles();
 
@@ -60,6 +62,7 @@ bool DemoApp::drawFrame() {
             renderer->setDepthFunc(DEPTH_NONE);
             drawCorona(lightPos, 480, vec3(0.8f, 0.6f, 0) * (0.6f * coronaFade));
         }
+        passEnded("corona");
     }
     return true;
 }
@@ -76,14 +79,17 @@ void DemoApp::drawParticles() {
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
-    // The smoke rises at z = 768 and the fire at z = -512: the farther one
-    // goes first.
-    if (position.z > 0) {
+    // Both are blended without writing depth: the farther one goes first.
+    if (fireIsFarther(position, fire->emitterPos, smoke->emitterPos)) {
         drawFire(fire->getVertexArray(right, up));
+        passEnded("fire");
         drawSmoke(smoke->getVertexArray(right, up));
+        passEnded("smoke");
     } else {
         drawSmoke(smoke->getVertexArray(right, up));
+        passEnded("smoke");
         drawFire(fire->getVertexArray(right, up));
+        passEnded("fire");
     }
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -100,13 +106,28 @@ void particlePointers(const float *vertices) {
 
 }  // namespace
 
+// The particle texture is empty outside the circle inscribed in each quad,
+// so the quads' corners are cut off: the same picture with fewer pixels
+// blended (a sixth fewer, which matters where the smoke fills the window).
+void DemoApp::drawOctagons(const float *quads, unsigned int count) {
+    const size_t floats = size_t(count) * OCTAGON_VERTICES * PARTICLE_VERTEX_FLOATS;
+    if (octagonVertices.size() < floats) octagonVertices.resize(floats);
+    const size_t indices = size_t(count) * OCTAGON_INDICES;
+    if (octagonIndexArray.size() < indices) {
+        octagonIndexArray.resize(indices);
+        octagonIndices(count, octagonIndexArray.data());
+    }
+    quadsToOctagons(quads, count, octagonVertices.data());
+    particlePointers(octagonVertices.data());
+    glDrawElements(GL_TRIANGLES, GLsizei(indices), GL_UNSIGNED_INT, octagonIndexArray.data());
+}
+
 void DemoApp::drawFire(const float *vertices) {
     renderer->setTexture(particleTexture);
     renderer->setBlending(ONE, ONE, BM_ADD);
     renderer->setMask(MASK_COLOR);
     renderer->apply();
-    particlePointers(vertices);
-    glDrawArrays(GL_QUADS, 0, GLsizei(4 * fire->getParticleCount()));
+    drawOctagons(vertices, fire->getParticleCount());
 }
 
 void DemoApp::drawSmoke(const float *vertices) {
@@ -117,8 +138,7 @@ void DemoApp::drawSmoke(const float *vertices) {
     renderer->setShader(smokeShader);
     renderer->apply();
     renderer->setShaderConstant3f("scale", LIGHT_VOLUME_SCALE);
-    particlePointers(vertices);
-    glDrawArrays(GL_QUADS, 0, GLsizei(4 * smoke->getParticleCount()));
+    drawOctagons(vertices, smoke->getParticleCount());
 }
 
 void DemoApp::drawCorona(const vec3 &centre, float size, const vec3 &colour) {

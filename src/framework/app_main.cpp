@@ -59,7 +59,18 @@ bool createAt(int x, int y, int w, int h) {
         app->showCursor(false);
         platform->setCursorPos(middleX, middleY);
     }
-    return platform->createWindow("Title", x, y, w, h, !fullscreen);
+    if (!platform->createWindow("Title", x, y, w, h, !fullscreen)) return false;
+    // A fullscreen window may be made at the size of the mode that was set
+    // rather than the size asked for: mouse look measures from the centre
+    // of the window as it is, and the cursor starts there.
+    int realW = 0, realH = 0;
+    platform->getClientSize(realW, realH);
+    if (fullscreen && realW > 0 && realH > 0 && (realW != w || realH != h)) {
+        middleX = x + realW / 2;
+        middleY = y + realH / 2;
+        platform->setCursorPos(middleX, middleY);
+    }
+    return true;
 }
 
 // Makes this cycle's window: fullscreen at the wanted mode's size, or

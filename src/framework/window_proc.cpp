@@ -45,8 +45,14 @@ void positionChanged(const Message &m) {
         windowedTop = m.y;
         windowedBottom = m.y + m.height;
     }
-    middleX = m.x + m.width / 2;
-    middleY = m.y + m.height / 2;
+    const int newX = m.x + m.width / 2, newY = m.y + m.height / 2;
+    const bool moved = newX != middleX || newY != middleY;
+    middleX = newX;
+    middleY = newY;
+    // While the mouse looks around, the cursor sits at the centre: when the
+    // centre moves, so does the cursor, or the next move would turn the view
+    // by the distance between the old centre and the new.
+    if (moved && captureMouse) platform->setCursorPos(middleX, middleY);
     if (m.noSize) return;
     int w = 0, h = 0;
     platform->getClientSize(w, h);

@@ -6,6 +6,8 @@
 
 #include "gl/gl_extensions.h"
 
+#include <cstring>
+
 #ifndef GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT
 #define GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT 0x84FF
 #endif
@@ -18,6 +20,15 @@ static_assert(BM_ADD == GL_FUNC_ADD && BM_SUBTRACT == GL_FUNC_SUBTRACT &&
               "blend modes are the GL enumerants");
 static_assert(NEVER == GL_NEVER && LEQUAL == GL_LEQUAL && ALWAYS == GL_ALWAYS && NOTEQUAL == GL_NOTEQUAL,
               "depth functions are the GL enumerants");
+
+int anisotropyFor(const char *rendererName, int driverMaximum) {
+    if (driverMaximum < 1) return 1;
+    if (rendererName != nullptr &&
+        (std::strstr(rendererName, "llvmpipe") != nullptr || std::strstr(rendererName, "softpipe") != nullptr)) {
+        return 1;
+    }
+    return driverMaximum;
+}
 
 OpenGLRenderer::OpenGLRenderer() {
     useRGBA = true;
@@ -34,7 +45,8 @@ OpenGLRenderer::OpenGLRenderer() {
         // The limit is a float on every driver; read it as one.
         GLfloat aniso = 1.0f;
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &aniso);
-        maxAnisotropy = aniso >= 1.0f ? (int) aniso : 1;
+        const GLubyte *name = glGetString(GL_RENDERER);
+        maxAnisotropy = anisotropyFor(reinterpret_cast<const char *>(name), aniso >= 1.0f ? (int) aniso : 1);
     }
     glGetIntegerv(GL_VIEWPORT, windowViewport);
     resetToDefaults();

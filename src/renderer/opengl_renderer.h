@@ -26,6 +26,14 @@ struct RenderTarget {
     unsigned int depthBuffer;
 };
 
+// The anisotropy level 2D textures get, from the driver's name
+// (GL_RENDERER) and its largest level. The driver's maximum everywhere but
+// on Mesa's software rasterisers (llvmpipe, softpipe): their anisotropic
+// filter walks a footprint that grows without bound with the derivatives
+// on faces seen edge-on, so a single sliver of such a face makes a frame
+// take seconds at every level above 1; there the level is 1 (trilinear).
+int anisotropyFor(const char *rendererName, int driverMaximum);
+
 class OpenGLRenderer : public Renderer {
 public:
     // The window's context must be current: its limits are read here.

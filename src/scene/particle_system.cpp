@@ -148,3 +148,32 @@ const float *ParticleSystem::getVertexArray(const vec3 &right, const vec3 &up) {
     }
     return vertexArray;
 }
+
+void quadsToOctagons(const float *quads, unsigned int count, float *out) {
+    // Where the cut lines meet the square's edges, as fractions of each edge
+    // from its first corner: the octagon's edges touch the inscribed circle
+    // at tan(22.5 degrees) of the half edge either side of each midpoint.
+    const float t = 0.41421356f;
+    const float at[2] = {(1 - t) / 2, (1 + t) / 2};
+    for (unsigned int q = 0; q < count; q++) {
+        const float *corner = quads + size_t(q) * 4 * PARTICLE_VERTEX_FLOATS;
+        for (int e = 0; e < 4; e++) {
+            const float *from = corner + e * PARTICLE_VERTEX_FLOATS;
+            const float *to = corner + ((e + 1) % 4) * PARTICLE_VERTEX_FLOATS;
+            for (float f : at) {
+                for (int k = 0; k < PARTICLE_VERTEX_FLOATS; k++) *out++ = from[k] + (to[k] - from[k]) * f;
+            }
+        }
+    }
+}
+
+void octagonIndices(unsigned int count, unsigned int *out) {
+    for (unsigned int q = 0; q < count; q++) {
+        const unsigned int first = q * OCTAGON_VERTICES;
+        for (unsigned int i = 1; i + 1 < OCTAGON_VERTICES; i++) {
+            *out++ = first;
+            *out++ = first + i;
+            *out++ = first + i + 1;
+        }
+    }
+}

@@ -28,6 +28,18 @@ struct Particle {
 constexpr int PARTICLE_VERTEX_FLOATS = 9;
 constexpr int PARTICLE_VERTEX_BYTES = PARTICLE_VERTEX_FLOATS * 4;
 
+// The quads of getVertexArray as octagons: each quad's square with its four
+// corners cut off along the lines that touch the circle inscribed in it, so
+// sprites whose texture is empty outside that circle (the demo's is) look
+// the same with 17 % fewer pixels to fill. Each quad becomes 8 vertices of
+// the same layout, interpolated along its edges, in the quad's winding;
+// `out` holds 8 * PARTICLE_VERTEX_FLOATS floats per quad.
+constexpr int OCTAGON_VERTICES = 8;
+constexpr int OCTAGON_INDICES = 18;  // 6 triangles, a fan from the first vertex
+void quadsToOctagons(const float *quads, unsigned int count, float *out);
+// The triangle indices of `count` octagons laid out one after another.
+void octagonIndices(unsigned int count, unsigned int *out);
+
 // mean + spread * r * |r| with r uniform in [-1, 1] from one draw, so the
 // values gather near the mean.
 float spreadRandom(float mean, float spread);

@@ -1,5 +1,6 @@
 #include "scene/scene.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "scene/path.h"
@@ -25,6 +26,31 @@ float nextCoronaFade(float fade, bool hidden, float frameTime) {
     if (hidden) return fade * std::pow(0.01f, frameTime);
     fade += 5 * frameTime;
     return fade > 1 ? 1.0f : fade;
+}
+
+vec3 moveSphere(const BspTree &bsp, const vec3 &from, const vec3 &to, float radius) {
+    vec3 p = from;
+    vec3 move = to - from;
+    const float length = std::sqrt(dot(move, move));
+    if (!std::isfinite(length)) {
+        bsp.pushSphere(p, radius);
+        return p;
+    }
+    const float longest = radius * CAMERA_MAX_STEPS;
+    if (length > longest) move *= longest / length;
+    int steps = 1;
+    if (radius > 0 && length > radius) steps = std::min(CAMERA_MAX_STEPS, int(std::ceil(std::min(length, longest) / radius)));
+    const vec3 step = move * (1.0f / float(steps));
+    for (int i = 0; i < steps; i++) {
+        p += step;
+        bsp.pushSphere(p, radius);
+    }
+    return p;
+}
+
+bool fireIsFarther(const vec3 &camera, const vec3 &fireEmitter, const vec3 &smokeEmitter) {
+    const vec3 toFire = fireEmitter - camera, toSmoke = smokeEmitter - camera;
+    return dot(toFire, toFire) > dot(toSmoke, toSmoke);
 }
 
 void buildCollisionTree(const Model &model, BspTree &bsp) {

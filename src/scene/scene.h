@@ -30,6 +30,20 @@ void upperLeft3x3(const mat4 &m, float out[9]);
 // a second to full) while it is seen, never above 1.
 float nextCoronaFade(float fade, bool hidden, float frameTime);
 
+// The camera's move from `from` towards `to` as a sphere of `radius` among
+// the tree's walls: the move is cut into equal steps no longer than the
+// radius and the sphere is pushed out of the walls after each step, so no
+// speed carries it through a wall (one step and one push when the move is
+// shorter than the radius). A move longer than CAMERA_MAX_STEPS radii is
+// shortened to that length; a target that is not finite leaves the sphere
+// where it was, pushed.
+vec3 moveSphere(const BspTree &bsp, const vec3 &from, const vec3 &to, float radius);
+constexpr int CAMERA_MAX_STEPS = 1024;
+
+// Whether the fire is drawn before the smoke: the two blended systems go
+// farther first, judged by the distance from the camera to each emitter.
+bool fireIsFarther(const vec3 &camera, const vec3 &fireEmitter, const vec3 &smokeEmitter);
+
 // Adds every triangle of the model's batches (16- or 32-bit indexed
 // triangles, position as the first three floats of each vertex) to the tree
 // with tag 0, skipping triangles whose indices lie outside their batch, and

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -66,6 +67,13 @@ TEST(DemoSceneTest, CameraStopsInFrontOfAWallAndSlidesAlongIt) {
         {"straight into the wall", vec3(400, 0, 0), vec3(480, 0, 0), vec3(458, 0, 0)},
         {"through the wall", vec3(400, 0, 0), vec3(520, 0, 0), vec3(458, 0, 0)},
         {"along it, diagonally", vec3(440, 10, 0), vec3(490, 10, 300), vec3(458, 10, 300)},
+        // A frame's move at setspeed 4000 and more ends far behind the wall:
+        // pushed only at its end, the camera would be out of the room.
+        {"past the wall by twice the radius", vec3(400, 0, 0), vec3(584, 0, 0), vec3(458, 0, 0)},
+        {"far past the wall", vec3(0, 0, 0), vec3(9024, 0, 0), vec3(458, 0, 0)},
+        {"sliding along it after hitting it, fast", vec3(400, 0, 0), vec3(1400, 0, 1000), vec3(458, 0, 1000)},
+        {"a long move in open space", vec3(-2000, 0, 0), vec3(400, 0, 0), vec3(400, 0, 0)},
+        {"shorter than the radius: one push as before", vec3(457, 0, 0), vec3(470, 5, 0), vec3(458, 5, 0)},
     };
     for (const Case &c : cases) {
         demo.position = c.from;
@@ -74,6 +82,41 @@ TEST(DemoSceneTest, CameraStopsInFrontOfAWallAndSlidesAlongIt) {
         EXPECT_NEAR(demo.position.y, c.expected.y, 0.01f) << c.what;
         EXPECT_NEAR(demo.position.z, c.expected.z, 0.01f) << c.what;
     }
+}
+
+TEST(DemoSceneTest, ACameraTargetThatIsNotFiniteLeavesTheCameraWhereItWas) {
+    DemoApp demo;
+    Model *wall = wallModel();
+    buildCollisionTree(*wall, demo.bsp);
+    delete wall;
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    for (const vec3 &target : {vec3(inf, 0, 0), vec3(0, nan, 0), vec3(-inf, inf, 0)}) {
+        demo.position = vec3(100, 20, 30);
+        demo.moveCamera(target);
+        EXPECT_EQ(demo.position.x, 100);
+        EXPECT_EQ(demo.position.y, 20);
+        EXPECT_EQ(demo.position.z, 30);
+    }
+}
+
+// The fire and the smoke are blended without depth writes, so the farther
+// one must go first; the answer follows the distances, not one axis.
+TEST(DemoSceneTest, TheFartherParticleSystemIsDrawnFirst) {
+    const vec3 fire(0, 0, -512), smoke(0, -400, 768);
+    struct Case {
+        const char *what;
+        vec3 camera;
+        bool fireFirst;
+    };
+    const Case cases[] = {
+        {"the start view, on the smoke's side", vec3(430, -160, 0), false},
+        {"beside the basin", vec3(0, -300, 700), true},
+        {"beside the pedestal", vec3(100, 0, -400), false},
+        {"on the smoke's side of z = 0 but nearer the fire", vec3(900, 400, 60), false},
+        {"under the ceiling above z = 0, nearer the fire", vec3(0, 450, 300), false},
+        {"low above z = 0, nearer the smoke", vec3(0, -400, 100), true},
+    };
+    for (const Case &c : cases) EXPECT_EQ(c.fireFirst, fireIsFarther(c.camera, fire, smoke)) << c.what;
 }
 
 TEST(DemoSceneTest, CameraStartsAtTheRoomsEntranceLookingAtTheFire) {

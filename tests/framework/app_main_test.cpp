@@ -161,6 +161,41 @@ TEST_F(AppMainTest, FullscreenWindowCapturesTheMouseFromTheStart) {
     EXPECT_EQ(sp.displayModeResets, 1);
 }
 
+// The wanted 1024 x 768 is not offered: the closest mode is 1280 x 1024 and
+// the fullscreen window is made at that size. Mouse look must measure from
+// the centre of that window, with the cursor put there, or the first move
+// turns the view by the 128 pixels between the two centres.
+TEST_F(AppMainTest, FullscreenMouseLookCentreFollowsTheSizeTheWindowGot) {
+    addMode(1280, 1024, 32, 60);
+    sp.fullscreenTakesTheModeSize = true;
+    fullscreen = true;
+    sp.setStoredValue("Fullscreen", 1);
+    float wxBefore = -1, wyBefore = -1, wxAtFrame = -2, wyAtFrame = -2;
+    script.onFrame = [&](int frame) {
+        if (frame == 1) {
+            wxBefore = app->wx;
+            wyBefore = app->wy;
+            // The move the cursor's warp produces: at the cursor, in client
+            // coordinates.
+            sp.injectMouseMove(sp.cursorX - sp.window.x, sp.cursorY - sp.window.y);
+        }
+        if (frame == 2) {
+            wxAtFrame = app->wx;
+            wyAtFrame = app->wy;
+        }
+    };
+    run(2);
+    expectWindow(0, 0, 0, 1280, 1024, false);
+    ASSERT_FALSE(sp.cursorCalls.empty());
+    EXPECT_EQ(sp.cursorCalls.back().type, ScriptedPlatform::CURSOR_SET_POS);
+    EXPECT_EQ(sp.cursorCalls.back().x, 640);
+    EXPECT_EQ(sp.cursorCalls.back().y, 512);
+    EXPECT_EQ(middleX, 640);
+    EXPECT_EQ(middleY, 512);
+    EXPECT_EQ(wxAtFrame, wxBefore);
+    EXPECT_EQ(wyAtFrame, wyBefore);
+}
+
 TEST_F(AppMainTest, UnavailableFullscreenModeShowsOneBoxAndRunsWindowed) {
     const struct {
         const char *name;

@@ -131,8 +131,9 @@ TEST_F(RenderStates, ConstructorReadsTheContextLimits) {
     EXPECT_EQ(std::min(units, 16), renderer->getTextureUnitCount());
     GLfloat aniso = 0;
     glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &aniso);
-    EXPECT_EQ((int) aniso, renderer->getMaxAnisotropy());
-    EXPECT_GT(renderer->getMaxAnisotropy(), 1);
+    EXPECT_GT((int) aniso, 1);
+    const char *name = reinterpret_cast<const char *>(glGetString(GL_RENDERER));
+    EXPECT_EQ(anisotropyFor(name, (int) aniso), renderer->getMaxAnisotropy()) << name;
 }
 
 TEST_F(RenderStates, SecondApplyOfTheSameSelectionMakesNoCall) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image/image.h"
+#include "renderer/opengl_renderer.h"
 #include "renderer/renderer.h"
 
 namespace {
@@ -235,3 +236,24 @@ TEST(RendererTablesDeathTest, HandlesOutsideTheTableAssert) {
     EXPECT_DEATH(r.getTexture(5), "");
 }
 #endif
+
+// Mesa's software rasterisers take seconds for a frame with a face seen
+// edge-on at any anisotropy above 1; every other driver keeps its maximum.
+TEST(Anisotropy, SoftwareRasterisersGetLevelOneAndOtherDriversTheirMaximum) {
+    struct Case {
+        const char *renderer;
+        int driverMaximum, expected;
+    };
+    const Case cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", 16, 1},
+        {"softpipe", 16, 1},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", 16, 16},
+        {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49, 6.1.0)", 16, 16},
+        {"NVIDIA GeForce GTX 1060/PCIe/SSE2", 8, 8},
+        {nullptr, 16, 16},   // no name: the driver's word stands
+        {"GDI Generic", 0, 1},  // no usable maximum
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(c.expected, anisotropyFor(c.renderer, c.driverMaximum)) << (c.renderer ? c.renderer : "(none)");
+    }
+}

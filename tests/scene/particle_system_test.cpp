@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "scene/particle_system.h"
@@ -227,3 +230,53 @@ TEST(ParticleSystemTest, SpreadGathersNearTheMean) {
 }
 
 }  // namespace
+
+// The octagon keeps every point of the circle inscribed in the quad (where
+// the sprite texture is not empty) and cuts the corners off: its vertices
+// lie on the square's edges, at distance 1 (in half edges) from the centre
+// along the eight axes' normals, with texture coordinates and colours taken
+// along the edges.
+TEST(ParticleOctagonTest, EachQuadBecomesAnOctagonAroundItsInscribedCircle) {
+    // One quad of half edge 2 around (10, 20, 30), corners in the array's order.
+    const float colour[4] = {0.1f, 0.2f, 0.3f, 0.4f};
+    const float corners[4][5] = {{8, 22, 30, 0, 0}, {12, 22, 30, 1, 0}, {12, 18, 30, 1, 1}, {8, 18, 30, 0, 1}};
+    std::vector<float> quad;
+    for (const auto &c : corners) {
+        quad.insert(quad.end(), c, c + 5);
+        quad.insert(quad.end(), colour, colour + 4);
+    }
+    std::vector<float> out(OCTAGON_VERTICES * PARTICLE_VERTEX_FLOATS, -1);
+    quadsToOctagons(quad.data(), 1, out.data());
+    const float t = 0.41421356f;
+    float area = 0;
+    for (int i = 0; i < OCTAGON_VERTICES; i++) {
+        const float *v = &out[i * PARTICLE_VERTEX_FLOATS];
+        const float *w = &out[((i + 1) % OCTAGON_VERTICES) * PARTICLE_VERTEX_FLOATS];
+        const float x = (v[0] - 10) / 2, y = (v[1] - 20) / 2;
+        // On the square's edge, at +-tan(22.5 degrees) along it.
+        EXPECT_NEAR(std::max(std::fabs(x), std::fabs(y)), 1.0f, 1e-5f) << i;
+        EXPECT_NEAR(std::min(std::fabs(x), std::fabs(y)), t, 1e-5f) << i;
+        EXPECT_EQ(v[2], 30);
+        // Texture coordinates follow the position across the quad.
+        EXPECT_NEAR(v[3], (x + 1) / 2, 1e-5f) << i;
+        EXPECT_NEAR(v[4], (1 - y) / 2, 1e-5f) << i;
+        for (int k = 0; k < 4; k++) EXPECT_EQ(v[5 + k], colour[k]);
+        // The edge from this vertex to the next keeps the circle inside:
+        // its distance from the centre is at least the radius.
+        const float ex = (w[0] - v[0]) / 2, ey = (w[1] - v[1]) / 2;
+        const float cross = x * ey - y * ex, length = std::sqrt(ex * ex + ey * ey);
+        EXPECT_GE(std::fabs(cross) / length, 1.0f - 1e-5f) << i;
+        area += cross / 2;
+    }
+    // Clockwise on screen like the quad (so culling treats both alike), and
+    // a sixth smaller than the square: 8 tan(22.5) against 4.
+    EXPECT_NEAR(area, -8 * t, 1e-4f);
+}
+
+TEST(ParticleOctagonTest, IndicesFanEachOctagonFromItsFirstVertex) {
+    std::vector<unsigned int> indices(2 * OCTAGON_INDICES);
+    octagonIndices(2, indices.data());
+    const std::vector<unsigned int> first = {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 5, 0, 5, 6, 0, 6, 7};
+    EXPECT_EQ(std::vector<unsigned int>(indices.begin(), indices.begin() + OCTAGON_INDICES), first);
+    for (int i = 0; i < OCTAGON_INDICES; i++) EXPECT_EQ(indices[OCTAGON_INDICES + i], first[i] + 8) << i;
+}

@@ -43,6 +43,10 @@ bool ScriptedPlatform::getDesktopBounds(int &x, int &y, int &width, int &height)
 bool ScriptedPlatform::createWindow(const char *title, int x, int y, int width, int height, bool bordered) {
     if (!createWindowSucceeds || windowOpen) return false;
     if (width <= 0 || height <= 0 || width > largestWindow || height > largestWindow) return false;
+    if (fullscreenTakesTheModeSize && !bordered && modeIsSet && !displayModesSet.empty()) {
+        width = displayModesSet.back().width;
+        height = displayModesSet.back().height;
+    }
     window = WindowRecord{title != nullptr ? title : "", x, y, width, height, bordered};
     windowsCreated.push_back(window);
     windowOpen = true;
@@ -142,6 +146,7 @@ bool ScriptedPlatform::enumDisplayMode(int index, DisplayModeRecord &mode) {
 
 bool ScriptedPlatform::setDisplayMode(const DisplayModeRecord &mode) {
     displayModesSet.push_back(mode);
+    modeIsSet = setDisplayModeSucceeds;
     return setDisplayModeSucceeds;
 }
 

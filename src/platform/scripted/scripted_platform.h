@@ -45,6 +45,10 @@ public:
     // these borders; 0 (no window manager) by default.
     int borderLeft = 0, borderTop = 0, borderRight = 0, borderBottom = 0;
     std::vector<DisplayModeRecord> displayModes;  // `index` is set by enumDisplayMode
+    // When set, a window without border made while a display mode is set
+    // gets that mode's size whatever size was asked for, as a system makes
+    // a fullscreen window at its mode's size.
+    bool fullscreenTakesTheModeSize = false;
     bool setDisplayModeSucceeds = true;
     bool ctrlDown = false;
     uint64_t counterFrequency = 1000000;
@@ -102,7 +106,10 @@ public:
     void messageBox(const char *text, const char *caption, bool errorIcon) override;
     bool enumDisplayMode(int index, DisplayModeRecord &mode) override;
     bool setDisplayMode(const DisplayModeRecord &mode) override;
-    void resetDisplayMode() override { displayModeResets++; }
+    void resetDisplayMode() override {
+        displayModeResets++;
+        modeIsSet = false;
+    }
     bool setClipboardText(const char *text) override;
     bool readSettings(void (*visit)(const char *name, int32_t value, void *user), void *user) override;
     bool openSettingsForWriting() override;
@@ -130,4 +137,5 @@ private:
     SettingsText writing;
     std::vector<std::string> writtenNames;
     bool writeOpen = false;
+    bool modeIsSet = false;
 };
