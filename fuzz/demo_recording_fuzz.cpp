@@ -1,7 +1,8 @@
 // Demo recordings of any content, played as --play plays them: the file is
 // loaded by the playback's reader and played for more frames than it holds,
 // so it loops; every frame must put the camera exactly on the file's frame,
-// and "demo.log" must hold a line per played frame. The benchmark's check
+// and "demo.log" must hold a line per played frame. A file with a value that
+// is not a finite number in a whole frame is refused. The benchmark's check
 // of the same file must agree with the reader: it accepts only files the
 // reader plays whole, with the same frame count. Everything runs in a
 // scratch folder of this process.
@@ -74,8 +75,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     app = player;
 
     const size_t whole = size / DEMO_FRAME_SIZE;
+    bool finite = true;
+    for (size_t i = 0; i < whole && finite; i++) {
+        const DemoFrame f = decodeDemoFrame(data + i * DEMO_FRAME_SIZE);
+        finite = std::isfinite(f.x) && std::isfinite(f.y) && std::isfinite(f.z) && std::isfinite(f.wx) &&
+                 std::isfinite(f.wy) && std::isfinite(f.wz);
+    }
     const bool played = player->startPlayback("in.dem");
-    if (played != (whole > 0) || (played && player->demoFrameCount != whole)) std::abort();
+    if (played != (whole > 0 && finite) || (played && player->demoFrameCount != whole)) std::abort();
+    if (!played && player->demoProblem.empty()) std::abort();
 
     unsigned int benchmarkFrames = 0;
     std::string problem;

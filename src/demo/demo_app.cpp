@@ -26,12 +26,12 @@ const char *const ufoFile = "../Models/UFO2.kgeo";
 const char *const pathFile = "ufoPath.pth";
 
 // A shader from its file. The compiler's lines do not say which file they
-// are about; a last line does, when the file was there but did not build.
+// are about; a last line does, when the file was read but did not build
+// (a file that could not be used says so itself).
 bool loadShader(Renderer &renderer, ShaderID &shader, const char *fileName) {
     shader = renderer.addShader(fileName, nullptr);
     if (shader != SHADER_NONE) return true;
-    if (std::FILE *file = files::openForReading(fileName)) {
-        std::fclose(file);
+    if (renderer.getLastShaderFailure() == Renderer::SHADER_BUILD_FAILED) {
         const std::string line = std::string(fileName) + " did not compile or link";
         addToLog(line.c_str());
     }
@@ -76,7 +76,7 @@ bool DemoApp::init() {
 
     room = new OpenGLModel();
     roomOpenError = room->loadFromFile(roomFile) ? 0 : (errno != 0 ? errno : ENOENT);
-    buildCollisionTree(*room, bsp);
+    roomNonFiniteTriangles = buildCollisionTree(*room, bsp);
 
     lightPos = SCENE_LIGHT_POS;
 
@@ -176,6 +176,15 @@ bool DemoApp::load() {
     if (room->getBatchCount() < 3) {
         std::string line = std::string(roomFile) + " holds " + std::to_string(room->getBatchCount()) +
                            " batch(es); the room needs 3 (floor, brick walls, stone)";
+        addToLog(line.c_str());
+        return false;
+    }
+
+    // Walls with corners that are no numbers would be holes for the camera
+    // and the light, and the map computed around them meaningless.
+    if (roomNonFiniteTriangles > 0) {
+        const std::string line = std::string(roomFile) + " holds " + std::to_string(roomNonFiniteTriangles) +
+                                 " triangle(s) with a corner that is not a finite number; the room cannot be used";
         addToLog(line.c_str());
         return false;
     }

@@ -77,6 +77,7 @@ public:
     }
 
     BspTree bsp;
+    unsigned int roomNonFiniteTriangles = 0;  // the room's triangles with a corner that is not finite
     vec3 lightPos;
     ShaderID lightingShader = SHADER_NONE, smokeShader = SHADER_NONE, ufoShader = SHADER_NONE;
     OpenGLModel *room = nullptr, *ufo = nullptr;

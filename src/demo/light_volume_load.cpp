@@ -2,6 +2,7 @@
 // threads while the window shows how far it has come.
 #include "gl/gl_extensions.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -13,6 +14,7 @@
 #include "platform/platform.h"
 #include "renderer/renderer.h"
 #include "utilities/error_log.h"
+#include "utilities/file_system.h"
 #include "utilities/folders.h"
 
 namespace {
@@ -52,7 +54,9 @@ bool DemoApp::loadLightVolume() {
     const std::string cachePath = lightMapCachePath();
     const char *const cacheFile = cachePath.c_str();
     Image3D *map = new Image3D();
-    if (!loadLightVolumeCache(cacheFile, stamp, *map)) {
+    std::string refusal;
+    if (!loadLightVolumeCache(cacheFile, stamp, *map, &refusal)) {
+        if (!refusal.empty()) std::fprintf(stderr, "%s is not used: %s\n", cacheFile, refusal.c_str());
         std::string why;
         if (!lightVolumeFits(bsp, why)) {
             std::fprintf(stderr, "The light volume map cannot be computed: %s\n", why.c_str());
@@ -71,7 +75,8 @@ bool DemoApp::loadLightVolume() {
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (progressLine.terminal) std::fputc('\n', stderr);
         if (!done) {
-            std::fprintf(stderr, "The light volume map was not finished: the window was closed\n");
+            std::fprintf(stderr, "The light volume map was not finished: %s\n",
+                         platform->stopSignal() != 0 ? "the program was stopped" : "the window was closed");
             delete map;
             addToLog("The light volume map was not finished");
             return false;
@@ -80,8 +85,9 @@ bool DemoApp::loadLightVolume() {
         if (saveLightVolumeCache(cacheFile, stamp, *map)) {
             if (cachePath != cacheName) std::fprintf(stderr, "The light volume map is cached in %s\n", cacheFile);
         } else {
-            std::fprintf(stderr, "%s could not be written; the map will be computed again at the next start\n",
-                         cacheFile);
+            const std::string reason = files::describeError(errno);
+            std::fprintf(stderr, "%s could not be written (%s); the map will be computed again at the next start\n",
+                         cacheFile, reason.c_str());
         }
     }
     lightVolumeTexture = renderer->addTexture(map, TEX_NOMIPMAPS | TEX_CLAMP_S | TEX_CLAMP_T | TEX_CLAMP_R);

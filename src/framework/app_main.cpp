@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "framework/base_app.h"
+#include "framework/display_modes.h"
 #include "utilities/error_log.h"
 #include "framework/settings.h"
 #include "framework/window_placement.h"
@@ -73,13 +74,15 @@ bool createAt(int x, int y, int w, int h) {
     return true;
 }
 
-// Makes this cycle's window: fullscreen at the wanted mode's size, or
+// Makes this cycle's window: fullscreen at the size of the mode the display
+// was switched to (the stored size may be one no display offers), or
 // windowed at the stored rectangle fitted to the desktop. When that cannot
 // be made, a fullscreen window falls back to windowed and the stored
 // rectangle to the default one. False when no window could be made.
 bool makeWindow() {
     if (fullscreen) {
-        if (createAt(0, 0, fullscreenWidth, fullscreenHeight)) return true;
+        const DisplayMode *mode = app->modes != nullptr ? app->modes->getModeSet() : nullptr;
+        if (mode != nullptr && createAt(0, 0, mode->width, mode->height)) return true;
         app->resetDisplayMode();
         app->showCursor(true);
         fullscreen = false;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "framework/app_state.h"
 #include "framework/font_char.h"
@@ -132,7 +133,8 @@ public:
     // Demo recording and playback. startRecording opens the recording file
     // (true when it could be made); stopRecording closes it and clears
     // `recording`; loadDemo replaces the loaded frames with a file's frames
-    // (false when it cannot be read or holds no whole frame); startPlayback
+    // (false when it cannot be read, holds no whole frame or a value that is
+    // not finite: `demoProblem` then says why); startPlayback
     // loads a demo and starts playing it with a new "demo.log";
     // stopPlayback closes the log and clears `playing`.
     bool startRecording(const char *fileName);
@@ -198,6 +200,7 @@ public:
     DemoFrame *demoFrames = nullptr;       // loaded recording (malloc'd), demoFrameCount frames
     unsigned int demoFrameCount = 0;
     unsigned int demoFrameIndex = 0;       // playback index
+    std::string demoProblem;               // why the latest loadDemo failed, after "the recording"
 
     bool screenshotPending = false;        // the screenshot key was pressed; taken by drawGUI
     unsigned int framesDrawn = 0;          // frames that reached the end of drawGUI

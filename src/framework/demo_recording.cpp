@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "framework/base_app.h"
 #include "utilities/file_system.h"
@@ -82,46 +82,83 @@ void BaseApp::recordFrame() {
     addConsoleLine(line);
 }
 
+bool readDemoFile(const char *fileName, bool wholeFramesOnly, DemoFrame *&frames, unsigned int &count,
+                  std::string &problem) {
+    frames = nullptr;
+    count = 0;
+    std::FILE *file = files::openForReading(fileName);
+    if (file == nullptr) {
+        problem = errno == EINVAL ? "is not a regular file"
+                                  : "cannot be opened (" + files::describeError(errno) + ")";
+        return false;
+    }
+    unsigned long long size = 0;
+    if (!files::sizeOf(file, size)) {
+        problem = "cannot be measured (" + files::describeError(errno) + ")";
+        std::fclose(file);
+        return false;
+    }
+    if (size == 0) {
+        problem = "is empty: it holds no frame";
+    } else if (size < DEMO_FRAME_SIZE) {
+        problem = "holds no whole frame: it has " + std::to_string(size) + " bytes, a frame " +
+                  std::to_string(DEMO_FRAME_SIZE);
+    } else if (size > DEMO_MAX_FILE_SIZE) {
+        problem = "is larger than a recording can be (" + std::to_string(DEMO_MAX_FILE_SIZE >> 20) + " MiB)";
+    } else if (wholeFramesOnly && size % DEMO_FRAME_SIZE != 0) {
+        problem = "is damaged: its " + std::to_string(size) + " bytes are not a whole number of " +
+                  std::to_string(DEMO_FRAME_SIZE) + "-byte frames (it was cut short?)";
+    }
+    if (!problem.empty()) {
+        std::fclose(file);
+        return false;
+    }
+    size_t whole = size_t(size / DEMO_FRAME_SIZE);
+    unsigned char *bytes = static_cast<unsigned char *>(std::malloc(whole * DEMO_FRAME_SIZE));
+    if (bytes == nullptr) {
+        std::fclose(file);
+        problem = "does not fit in memory";
+        return false;
+    }
+    // The file may have shrunk since it was measured: keep the whole frames
+    // that could really be read (all of them when whole frames are asked for).
+    const size_t got = std::fread(bytes, DEMO_FRAME_SIZE, whole, file);
+    std::fclose(file);
+    if (got == 0 || (wholeFramesOnly && got != whole)) {
+        std::free(bytes);
+        problem = "cannot be read whole (frame " + std::to_string(got) + ")";
+        return false;
+    }
+    whole = got;
+    // The frames are decoded in place: each is read whole before it is
+    // overwritten by its decoded form of the same size.
+    DemoFrame *decoded = reinterpret_cast<DemoFrame *>(bytes);
+    for (size_t i = 0; i < whole; i++) {
+        unsigned char raw[DEMO_FRAME_SIZE];
+        std::memcpy(raw, bytes + i * DEMO_FRAME_SIZE, DEMO_FRAME_SIZE);
+        const DemoFrame frame = decodeDemoFrame(raw);
+        const float values[6] = {frame.x, frame.y, frame.z, frame.wx, frame.wy, frame.wz};
+        for (float v : values) {
+            if (!std::isfinite(v)) {
+                std::free(bytes);
+                problem = "is damaged: frame " + std::to_string(i) + " holds a value that is not a finite number";
+                return false;
+            }
+        }
+        std::memcpy(static_cast<void *>(decoded + i), &frame, sizeof(frame));
+    }
+    frames = decoded;
+    count = static_cast<unsigned int>(whole);
+    return true;
+}
+
 bool BaseApp::loadDemo(const char *fileName) {
     std::free(demoFrames);
     demoFrames = nullptr;
     demoFrameCount = 0;
     demoFrameIndex = 0;
-
-    std::FILE *file = files::openForReading(fileName);
-    if (file == nullptr) return false;
-    struct stat info;
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < off_t(DEMO_FRAME_SIZE) ||
-        uint64_t(info.st_size) > DEMO_MAX_FILE_SIZE) {
-        std::fclose(file);
-        return false;
-    }
-    size_t count = size_t(info.st_size) / DEMO_FRAME_SIZE;
-    unsigned char *bytes = static_cast<unsigned char *>(std::malloc(count * DEMO_FRAME_SIZE));
-    if (bytes == nullptr) {
-        std::fclose(file);
-        return false;
-    }
-    // The file may have shrunk since it was measured: keep the whole frames
-    // that could really be read.
-    count = std::fread(bytes, DEMO_FRAME_SIZE, count, file);
-    std::fclose(file);
-    if (count == 0) {
-        std::free(bytes);
-        return false;
-    }
-    // The frames are decoded in place: each is read whole before it is
-    // overwritten by its decoded form of the same size.
-    DemoFrame *frames = reinterpret_cast<DemoFrame *>(bytes);
-    for (size_t i = 0; i < count; i++) {
-        unsigned char raw[DEMO_FRAME_SIZE];
-        std::memcpy(raw, bytes + i * DEMO_FRAME_SIZE, DEMO_FRAME_SIZE);
-        DemoFrame frame = decodeDemoFrame(raw);
-        std::memcpy(static_cast<void *>(frames + i), &frame, sizeof(frame));
-    }
-    demoFrames = frames;
-    demoFrameCount = static_cast<unsigned int>(count);
-    return true;
+    demoProblem.clear();
+    return readDemoFile(fileName, false, demoFrames, demoFrameCount, demoProblem);
 }
 
 bool BaseApp::startPlayback(const char *fileName) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct DemoFrame {
     float x, y, z;
@@ -28,3 +29,13 @@ constexpr uint64_t DEMO_MAX_FILE_SIZE = uint64_t(64) << 20;
 // The file's bytes of one frame, and back.
 void encodeDemoFrame(const DemoFrame &frame, unsigned char bytes[DEMO_FRAME_SIZE]);
 DemoFrame decodeDemoFrame(const unsigned char bytes[DEMO_FRAME_SIZE]);
+
+// Reads a recording whole into a new malloc'd array of `count` frames (the
+// caller frees it). False, with the reason in `problem` as words that follow
+// "the recording", when it cannot be opened, is not a regular file (a FIFO
+// is refused at once, not waited on), holds no whole frame, is larger than
+// DEMO_MAX_FILE_SIZE, holds a value that is not a finite number (a camera
+// there draws nothing), or, with `wholeFramesOnly`, ends in a partial frame;
+// otherwise a trailing partial frame is ignored.
+bool readDemoFile(const char *fileName, bool wholeFramesOnly, DemoFrame *&frames, unsigned int &count,
+                  std::string &problem);

@@ -30,6 +30,7 @@ DisplayModeList::DisplayModeList() {
 
 void DisplayModeList::filter(int minWidth, int minHeight, int minBits, int maxWidth, int maxHeight,
                              int maxBits, int minRefresh, int maxRefresh) {
+    modeSet = -1;  // indices change
     unsigned int i = 0;
     while (i < modes.getCount()) {
         const DisplayMode &m = modes[i];
@@ -55,6 +56,7 @@ unsigned int difference(int a, int b) {
 }  // namespace
 
 void DisplayModeList::chooseRefreshRates(int wantedRefresh) {
+    modeSet = -1;  // indices change
     unsigned int start = 0;
     while (start < modes.getCount()) {
         int w = modes[start].width, h = modes[start].height;
@@ -82,7 +84,9 @@ void DisplayModeList::chooseRefreshRates(int wantedRefresh) {
 
 bool DisplayModeList::setMode(unsigned int index) {
     if (index >= modes.getCount()) return false;
-    return platform->setDisplayMode(systemModes[static_cast<unsigned int>(modes[index].systemIndex)]);
+    if (!platform->setDisplayMode(systemModes[static_cast<unsigned int>(modes[index].systemIndex)])) return false;
+    modeSet = int(index);
+    return true;
 }
 
 int DisplayModeList::findClosestMode(int width, int height, int bits, int refresh) const {
@@ -112,6 +116,7 @@ bool DisplayModeList::setClosestMode(int width, int height, int bits, int refres
 }
 
 bool DisplayModeList::resetMode() {
+    modeSet = -1;
     platform->resetDisplayMode();
     return true;
 }

@@ -37,6 +37,9 @@ public:
     bool setClosestMode(int width, int height, int bits, int refresh);
     // Returns the desktop to its own mode.
     bool resetMode();
+    // The mode the latest successful setMode switched to; null before one
+    // and after resetMode.
+    const DisplayMode *getModeSet() const { return modeSet >= 0 ? &modes[unsigned(modeSet)] : nullptr; }
 
     // The index setClosestMode would choose; -1 for an empty list.
     int findClosestMode(int width, int height, int bits, int refresh) const;
@@ -49,4 +52,5 @@ private:
     Array<DisplayMode> modes;
     int systemModeCount = 0;
     Array<DisplayModeRecord> systemModes;
+    int modeSet = -1;  // index into modes
 };

@@ -2,63 +2,16 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <sys/stat.h>
+#include <cstdlib>
 
 #include "framework/demo_recording.h"
-#include "image/atomic_file.h"
+#include "utilities/file_system.h"
 
 bool checkBenchmarkRecording(const char *fileName, unsigned int &frames, std::string &problem) {
-    frames = 0;
-    // Through the file service: any name on every system, and a FIFO or a
-    // folder is refused without waiting.
-    std::FILE *file = files::openForReading(fileName);
-    if (file == nullptr) {
-        problem = errno == EINVAL || errno == EISDIR ? "is not a regular file"
-                                                     : std::string("cannot be opened (") + std::strerror(errno) + ")";
-        return false;
-    }
-    struct stat info;
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-        std::fclose(file);
-        problem = "is not a regular file";
-        return false;
-    }
-    const uint64_t size = uint64_t(info.st_size);
-    bool ok = true;
-    if (size == 0) {
-        problem = "is empty: it holds no frame";
-        ok = false;
-    } else if (size > DEMO_MAX_FILE_SIZE) {
-        problem = "is larger than a recording can be (" + std::to_string(DEMO_MAX_FILE_SIZE >> 20) + " MiB)";
-        ok = false;
-    } else if (size % DEMO_FRAME_SIZE != 0) {
-        problem = "is damaged: its " + std::to_string(size) + " bytes are not a whole number of " +
-                  std::to_string(DEMO_FRAME_SIZE) + "-byte frames (it was cut short?)";
-        ok = false;
-    }
-    const uint64_t count = size / DEMO_FRAME_SIZE;
-    unsigned char bytes[DEMO_FRAME_SIZE];
-    for (uint64_t i = 0; ok && i < count; i++) {
-        if (std::fread(bytes, DEMO_FRAME_SIZE, 1, file) != 1) {
-            problem = "cannot be read whole (frame " + std::to_string(i) + ")";
-            ok = false;
-            break;
-        }
-        const DemoFrame f = decodeDemoFrame(bytes);
-        const float values[6] = {f.x, f.y, f.z, f.wx, f.wy, f.wz};
-        for (float v : values) {
-            if (!std::isfinite(v)) {
-                problem = "is damaged: frame " + std::to_string(i) + " holds a value that is not a finite number";
-                ok = false;
-                break;
-            }
-        }
-    }
-    std::fclose(file);
-    if (ok) frames = static_cast<unsigned int>(count);
+    DemoFrame *read = nullptr;
+    const bool ok = readDemoFile(fileName, true, read, frames, problem);
+    std::free(read);
     return ok;
 }
 
@@ -96,6 +49,23 @@ std::string formatFrameTimeStats(const char *recording, const FrameTimeStats &s)
                   "mean fps: %.2f\n",
                   recording, s.frames, s.meanMs, s.medianMs, s.p99Ms, s.minMs, s.maxMs, s.framesPerSecond);
     return text;
+}
+
+bool checkFrameTimesCsvPlace(const char *fileName, std::string &problem) {
+    // A folder at the name would refuse the rename at the end.
+    if (std::FILE *existing = files::openForReading(fileName)) {
+        std::fclose(existing);
+    } else if (errno == EISDIR) {
+        problem = "is a folder";
+        return false;
+    }
+    AtomicFile probe;
+    if (probe.open(fileName) == nullptr) {
+        problem = "cannot be written (" + files::describeError(probe.error()) + ")";
+        return false;
+    }
+    probe.abandon();
+    return true;
 }
 
 bool writeFrameTimesCsv(const char *fileName, const std::vector<double> &ms) {

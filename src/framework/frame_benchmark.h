@@ -34,6 +34,12 @@ FrameTimeStats computeFrameTimeStats(const std::vector<double> &ms);
 // The lines printed after a run, the recording's name in the first.
 std::string formatFrameTimeStats(const char *recording, const FrameTimeStats &stats);
 
+// Whether writeFrameTimesCsv could write `fileName`: its folder takes a new
+// file and nothing but a regular file (or nothing) is at the name. False,
+// with the reason in `problem` (words that follow the name), otherwise.
+// Nothing is left behind.
+bool checkFrameTimesCsvPlace(const char *fileName, std::string &problem);
+
 // Writes "frame,ms" and one row per frame (numbered from 0) atomically: the
 // file is complete or not there. False when it cannot be written.
 bool writeFrameTimesCsv(const char *fileName, const std::vector<double> &ms);

@@ -11,3 +11,7 @@
 // skipped; a batch without indices or with vertices shorter than three floats
 // adds nothing.
 unsigned int addBatchTriangles(BspTree &tree, const Batch &batch, int tag = 0);
+
+// How many of the triangles addBatchTriangles would add have a corner with
+// a coordinate that is not a finite number (NaN or infinite).
+unsigned int countNonFiniteBatchTriangles(const Batch &batch);

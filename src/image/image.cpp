@@ -178,6 +178,16 @@ void Image3D::freeData() {
     ownsData = true;
 }
 
+unsigned char *Image3D::releasePixels() {
+    unsigned char *owned = ownsData ? pixels : nullptr;
+    if (owned != nullptr) pixels = nullptr;
+    freeData();
+    width = height = depth = 0;
+    format = FORMAT_NONE;
+    mipMapCount = 0;
+    return owned;
+}
+
 void Image3D::loadFromMemory(void *mem, int w, int h, int d, FORMAT fmt, bool owns, bool mipMapped) {
     freeData();
     pixels = static_cast<unsigned char *>(mem);

@@ -205,6 +205,9 @@ public:
     int getMipMapCountFromDimensions() const;
     size_t getMipMappedSize(int firstLevel = 0, int nLevels = ALL_MIPMAPS, int format = FORMAT_NONE) const;
 
+    // Hands the pixel buffer (malloc'd, owned by the caller from now on)
+    // over and leaves the image empty; null when it holds none of its own.
+    unsigned char *releasePixels();
     void freeData();
     void loadFromMemory(void *pixels, int width, int height, int depth, FORMAT format, bool ownsData,
                         bool mipMapped);

@@ -93,8 +93,14 @@ public:
 
     // Messages: takes one pending message without waiting and dispatches it.
     virtual PollResult pollMessage(int &exitCode) = 0;
+    // The signal (SIGINT, SIGTERM) that asked the program to end, 0 when
+    // none did. Such a signal arrives as a close message; the program then
+    // ends with the status of a program stopped by it.
+    virtual int stopSignal() { return 0; }
 
-    // Keyboard: whether Ctrl is held at this moment.
+    // Keyboard: whether Ctrl was held when the message being handled was
+    // made (a key pressed and released within one frame still reads as it
+    // was at its own messages, not as it is after the whole queue).
     virtual bool isCtrlDown() = 0;
 
     // Cursor.

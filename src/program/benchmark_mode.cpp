@@ -1,6 +1,8 @@
 #include "program/benchmark_mode.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "framework/app_main.h"
@@ -29,17 +31,30 @@ public:
 
 }  // namespace
 
-bool checkBenchmark(const char *programName, const char *recording, unsigned int &frames) {
+bool checkBenchmark(const char *programName, const char *recording, unsigned int &frames, const char *csvName) {
     std::string problem;
-    if (checkBenchmarkRecording(recording, frames, problem)) return true;
-    std::fprintf(stderr, "%s: cannot benchmark '%s': the recording %s\n", programName, recording, problem.c_str());
-    return false;
+    if (!checkBenchmarkRecording(recording, frames, problem)) {
+        std::fprintf(stderr, "%s: cannot benchmark '%s': the recording %s\n", programName, recording,
+                     problem.c_str());
+        return false;
+    }
+    // The frame times' place is checked before the run, not found unwritable
+    // after it.
+    const std::string csv = csvName != nullptr ? std::string(csvName) : std::string(recording) + ".csv";
+    if (!checkFrameTimesCsvPlace(csv.c_str(), problem)) {
+        std::fprintf(stderr, "%s: cannot benchmark '%s': '%s' %s\n", programName, recording, csv.c_str(),
+                     problem.c_str());
+        frames = 0;
+        return false;
+    }
+    return true;
 }
 
 int runBenchmark(const char *programName, const char *recording, unsigned int frames, uint64_t startStamp,
                  const char *csvName) {
     if (!app->startPlayback(recording)) {
-        std::fprintf(stderr, "%s: Error playing demo '%s'\n", programName, recording);
+        std::fprintf(stderr, "%s: Error playing demo '%s': the recording %s\n", programName, recording,
+                     app->demoProblem.c_str());
         delete app;
         app = nullptr;
         return 1;
@@ -65,7 +80,7 @@ int runBenchmark(const char *programName, const char *recording, unsigned int fr
                 clock.startUpToFirstStartMs());
     const std::string csv = csvName != nullptr ? std::string(csvName) : std::string(recording) + ".csv";
     if (!writeFrameTimesCsv(csv.c_str(), times)) {
-        std::fprintf(stderr, "%s: cannot write '%s'\n", programName, csv.c_str());
+        std::fprintf(stderr, "%s: cannot write '%s' (%s)\n", programName, csv.c_str(), std::strerror(errno));
         return 1;
     }
     std::printf("frame times: %s\n", csv.c_str());

@@ -5,10 +5,11 @@
 
 #include <cstdint>
 
-// Checks the recording before anything opens; false, with a message on
-// standard error naming the file and what is wrong with it, when it cannot
-// be benchmarked. `frames` receives its frame count.
-bool checkBenchmark(const char *programName, const char *recording, unsigned int &frames);
+// Checks the recording and the place of its frame-time file (`csv`; null:
+// RECORDING.csv) before anything opens; false, with a message on standard
+// error naming the file and what is wrong with it, when it cannot be
+// benchmarked. `frames` receives its frame count.
+bool checkBenchmark(const char *programName, const char *recording, unsigned int &frames, const char *csv = nullptr);
 
 // Runs the application `app` (made, with `platform` set) through the
 // recording's `frames` frames and reports. startStamp: the platform clock at

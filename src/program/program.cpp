@@ -1,6 +1,7 @@
 #include "program/program.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -211,7 +212,7 @@ int runProgram(int argc, char **argv, const char *name, const char *purpose, Bas
 
     unsigned int benchmarkFrames = 0;
     if (!dataMissing && options.benchmark != nullptr &&
-        !checkBenchmark(programName, options.benchmark, benchmarkFrames)) {
+        !checkBenchmark(programName, options.benchmark, benchmarkFrames, csv.c_str())) {
         return 1;
     }
     std::string reason;
@@ -235,7 +236,8 @@ int runProgram(int argc, char **argv, const char *name, const char *purpose, Bas
     app = makeApp();
     lastFrameScreenshot = options.screenshot;
     if (options.play != nullptr && !app->startPlayback(options.play)) {
-        fprintf(stderr, "%s: Error playing demo '%s'\n", programName, options.play);
+        fprintf(stderr, "%s: Error playing demo '%s': the recording %s\n", programName, options.play,
+                app->demoProblem.c_str());
         delete app;
         app = nullptr;
         platform = nullptr;
@@ -245,6 +247,12 @@ int runProgram(int argc, char **argv, const char *name, const char *purpose, Bas
                    ? runBenchmark(programName, options.benchmark, benchmarkFrames, startStamp, csv.c_str())
                    : appMain();
     platform = nullptr;
+    // Stopped by a signal: the usual status of a program that it ended.
+    if (const int signal = system->stopSignal()) {
+        fprintf(stderr, "%s: stopped by %s\n", programName,
+                signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal");
+        return 128 + signal;
+    }
     // A run that was asked for a screenshot and could not save it failed.
     if (code == 0 && lastFrameScreenshotFailed) code = 1;
     // Whoever looks at the picture may need to know when it was taken.

@@ -267,6 +267,7 @@ TextureID Renderer::addTexture(Image3D *image, unsigned int flags) {
 }
 
 ShaderID Renderer::addShader(const char *fileName, const char *header) {
+    lastShaderFailure = SHADER_FILE_FAILED;
     // Only a regular file is read, and opening it never waits.
     std::FILE *file = files::openForReading(fileName);
     if (file == nullptr) {
@@ -275,7 +276,14 @@ ShaderID Renderer::addShader(const char *fileName, const char *header) {
     }
     long long size = -1;
     if (fseeko(file, 0, SEEK_END) == 0) size = (long long) ftello(file);
-    if (size < 0 || size > maxShaderFileSize || fseeko(file, 0, SEEK_SET) != 0) {
+    if (size > maxShaderFileSize) {
+        std::fclose(file);
+        const std::string line = "Couldn't load \"" + std::string(fileName) + "\": it is larger than a shader file can be (" +
+                                 std::to_string(maxShaderFileSize >> 20) + " MiB)";
+        addToLog(line.c_str());
+        return SHADER_NONE;
+    }
+    if (size < 0 || fseeko(file, 0, SEEK_SET) != 0) {
         std::fclose(file);
         addLoadError(fileName);
         return SHADER_NONE;
@@ -302,6 +310,7 @@ ShaderID Renderer::addShader(const char *fileName, const char *header) {
     }
 
     Shader shader = {0, 0, 0};
+    lastShaderFailure = SHADER_BUILD_FAILED;
     const bool made = createShader(shader, stages.hasVertex ? stages.vertexSource.getString() : nullptr,
                                    stages.hasFragment ? stages.fragmentSource.getString() : nullptr);
     return made ? insertShader(shader) : SHADER_NONE;

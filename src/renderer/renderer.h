@@ -166,6 +166,11 @@ public:
     // uncompressed format; mipmaps are regenerated after each use.
     TextureID addRenderTarget(int width, int height, int format, int kind, bool mipmapped, bool nearest);
     ShaderID addShader(const char *fileName, const char *header);
+    // Why the latest addShader gave SHADER_NONE: the file itself (missing,
+    // unreadable, too large, without a section marker; the ErrorLog says
+    // which) or the build of its stages (the compiler's and linker's lines).
+    enum ShaderFailure { SHADER_FILE_FAILED, SHADER_BUILD_FAILED };
+    ShaderFailure getLastShaderFailure() const { return lastShaderFailure; }
 
     // Table maintenance.
     TextureID insertTexture(Texture &texture);
@@ -224,6 +229,7 @@ protected:
 
     Array<Shader> shaders;
     ShaderID currentShader, selectedShader;
+    ShaderFailure lastShaderFailure = SHADER_FILE_FAILED;
 
     TextureID currentRenderTarget;
 

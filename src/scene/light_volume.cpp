@@ -1,5 +1,6 @@
 #include "scene/light_volume.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 
 #include "utilities/job_pool.h"
 #include "geometry/bsp_query.h"
+#include "utilities/file_system.h"
 #include "utilities/random.h"
 
 namespace {
@@ -70,14 +72,35 @@ void hashTree(const BspNode *root, StampHash &hash) {
     }
 }
 
-// The reserved header words of a cache: a mark, then the stamp's two halves.
-constexpr uint32_t kCacheMark = 0x4d564c54;  // "TLVM"
+// The reserved header words of a cache: a mark (which also names the
+// layout of these words), the stamp's two halves, then the two halves of a
+// checksum of the voxels, so that a cache whose voxels were damaged or
+// replaced after its header was written is not taken for the map.
+constexpr uint32_t kCacheMark = 0x32564c54;        // "TLV2"
+constexpr uint32_t kEarlierCacheMark = 0x4d564c54; // "TLVM": a stamp and no checksum
 
-void stampWords(uint64_t stamp, uint32_t (&words)[DDS_RESERVED_WORDS]) {
+void cacheWords(uint64_t stamp, uint64_t checksum, uint32_t (&words)[DDS_RESERVED_WORDS]) {
     for (uint32_t &w : words) w = 0;
     words[0] = kCacheMark;
     words[1] = uint32_t(stamp);
     words[2] = uint32_t(stamp >> 32);
+    words[3] = uint32_t(checksum);
+    words[4] = uint32_t(checksum >> 32);
+}
+
+// FNV-1a's step over eight bytes at a time (read little-endian, so the sum
+// is the same on every system), with a shift that folds the high bits back
+// in: any change of the voxels changes it but by a chance of 2^-64.
+static_assert(kVoxels % 8 == 0, "the checksum reads whole words");
+uint64_t voxelChecksum(const unsigned char *voxels) {
+    uint64_t value = 0xcbf29ce484222325ull;
+    for (size_t i = 0; i < kVoxels; i += 8) {
+        uint64_t word = 0;
+        for (int b = 7; b >= 0; b--) word = word << 8 | voxels[i + size_t(b)];
+        value = (value ^ word) * 0x100000001b3ull;
+        value ^= value >> 29;
+    }
+    return value;
 }
 
 bool isMapShaped(const Image3D &image) {
@@ -86,15 +109,7 @@ bool isMapShaped(const Image3D &image) {
            image.getMipMapCount() == 1 && image.getPixels() != nullptr;
 }
 
-// The whole file in memory; false when it cannot be read or is not `size` bytes long.
-bool readWholeFile(const char *file, size_t size, std::vector<unsigned char> &bytes) {
-    std::FILE *f = std::fopen(file, "rb");
-    if (f == nullptr) return false;
-    bytes.resize(size + 1);
-    const size_t got = std::fread(bytes.data(), 1, size + 1, f);
-    std::fclose(f);
-    return got == size;
-}
+constexpr size_t kCacheHeaderSize = 128;
 
 template <typename Draw>
 void drawSamples(LightSamples &out, Draw draw) {
@@ -232,28 +247,73 @@ bool computeLightVolume(const BspTree &bsp, const vec3 &lightPos, const LightSam
     return true;
 }
 
-bool loadLightVolumeCache(const char *file, uint64_t stamp, Image3D &out) {
-    const size_t headerSize = 128;
-    std::vector<unsigned char> bytes;
-    if (!readWholeFile(file, headerSize + kVoxels, bytes)) return false;
-    if (std::memcmp(bytes.data(), "DDS ", 4) != 0) return false;
-    uint32_t words[DDS_RESERVED_WORDS], expected[DDS_RESERVED_WORDS];
-    stampWords(stamp, expected);
-    if (!readDDSReservedWords(bytes.data(), headerSize + kVoxels, words)) return false;
-    if (words[0] != expected[0] || words[1] != expected[1] || words[2] != expected[2]) return false;
+bool loadLightVolumeCache(const char *file, uint64_t stamp, Image3D &out, std::string *refusal) {
+    std::string ignored;
+    std::string &why = refusal != nullptr ? *refusal : ignored;
+    why.clear();
+    // The header first, through the file service: a FIFO or a device at the
+    // name is refused at once instead of being waited on or read for ever.
+    std::FILE *f = files::openForReading(file);
+    if (f == nullptr) {
+        // A missing cache is no refusal: the first start simply has none.
+        if (errno != ENOENT) {
+            why = errno == EINVAL ? "it is not a regular file"
+                                  : "it cannot be opened (" + files::describeError(errno) + ")";
+        }
+        return false;
+    }
+    unsigned long long size = 0;
+    unsigned char header[kCacheHeaderSize];
+    const bool measured = files::sizeOf(f, size);
+    const bool whole = measured && size == kCacheHeaderSize + kVoxels;
+    const bool headerRead = whole && files::readAt(f, 0, header, sizeof header);
+    const int readError = errno;
+    std::fclose(f);
+    if (!measured || (whole && !headerRead)) {
+        why = "it cannot be read (" + files::describeError(readError) + ")";
+        return false;
+    }
+    if (!whole) {
+        why = "it is " + std::to_string(size) + " bytes, not the map's " + std::to_string(kCacheHeaderSize + kVoxels);
+        return false;
+    }
+    uint32_t words[DDS_RESERVED_WORDS];
+    if (std::memcmp(header, "DDS ", 4) != 0 || !readDDSReservedWords(header, sizeof header, words) ||
+        (words[0] != kCacheMark && words[0] != kEarlierCacheMark)) {
+        why = "it is not a light volume map of this program";
+        return false;
+    }
+    if (words[0] != kCacheMark) {
+        why = "it was written by an earlier version of the program, without a checksum of its voxels";
+        return false;
+    }
+    if (words[1] != uint32_t(stamp) || words[2] != uint32_t(stamp >> 32)) {
+        why = "it was computed for another room, light or set of samples";
+        return false;
+    }
 
+    // The voxels go straight from the file into the map's own buffer.
     Image3D image;
-    if (!image.loadDDSFromMemory(bytes.data(), headerSize + kVoxels, false) || !isMapShaped(image)) return false;
-    unsigned char *pixels = static_cast<unsigned char *>(std::malloc(kVoxels));
-    if (pixels == nullptr) return false;
-    std::memcpy(pixels, image.getPixels(), kVoxels);
+    if (!image.loadDDS(file, false) || !isMapShaped(image)) {
+        why = "its header does not describe a 128 x 64 x 128 map of one byte per voxel";
+        return false;
+    }
+    const uint64_t checksum = uint64_t(words[3]) | uint64_t(words[4]) << 32;
+    if (voxelChecksum(image.getPixels()) != checksum) {
+        why = "its voxels do not match their checksum (the file was damaged or changed)";
+        return false;
+    }
+    unsigned char *pixels = image.releasePixels();
     out.loadFromMemory(pixels, LIGHT_VOLUME_WIDTH, LIGHT_VOLUME_HEIGHT, LIGHT_VOLUME_DEPTH, FORMAT_I8, true, false);
     return true;
 }
 
 bool saveLightVolumeCache(const char *file, uint64_t stamp, const Image3D &map) {
-    if (!isMapShaped(map)) return false;
+    if (!isMapShaped(map)) {
+        errno = EINVAL;
+        return false;
+    }
     uint32_t words[DDS_RESERVED_WORDS];
-    stampWords(stamp, words);
+    cacheWords(stamp, voxelChecksum(map.getPixels()), words);
     return map.saveDDS(file, words);
 }

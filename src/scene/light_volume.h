@@ -10,9 +10,10 @@
 // on every run and for every thread count.
 //
 // The map is cached in a volume DDS file whose header's reserved words carry
-// a stamp of what it was computed from (the tree, the light, the samples);
-// a cache that is not whole, not the map's size and format, or stamped for
-// something else is refused, and the caller recomputes it.
+// a stamp of what it was computed from (the tree, the light, the samples)
+// and a checksum of its voxels; a cache that is not whole, not the map's
+// size and format, stamped for something else or whose voxels do not match
+// the checksum is refused, and the caller recomputes it.
 #pragma once
 
 #include <cstddef>
@@ -97,11 +98,15 @@ bool computeLightVolume(const BspTree &bsp, const vec3 &lightPos, const LightSam
                         unsigned threads, const std::function<bool(float)> &progress);
 
 // Reads the cached map. False (and `out` untouched) unless the file is a
-// whole volume DDS of 128 x 64 x 128 FORMAT_I8 with one level, stamped with
-// `stamp`; the caller then recomputes it.
-bool loadLightVolumeCache(const char *file, uint64_t stamp, Image3D &out);
+// regular file holding a whole volume DDS of 128 x 64 x 128 FORMAT_I8 with
+// one level, stamped with `stamp`, whose voxels match the checksum beside
+// the stamp; the caller then recomputes it. `refusal`, when given, receives
+// why a cache that is there was refused (words that follow "it is refused:
+// "), and stays empty when there is no cache at all.
+bool loadLightVolumeCache(const char *file, uint64_t stamp, Image3D &out, std::string *refusal = nullptr);
 
-// Writes the map with its stamp, in full or not at all (a temporary file
-// renamed over the target). False when the map is not 128 x 64 x 128
-// FORMAT_I8 or the file cannot be written.
+// Writes the map with its stamp and the checksum of its voxels, in full or
+// not at all (a temporary file renamed over the target). False, with errno
+// at the reason, when the map is not 128 x 64 x 128 FORMAT_I8 (EINVAL) or
+// the file cannot be written.
 bool saveLightVolumeCache(const char *file, uint64_t stamp, const Image3D &map);

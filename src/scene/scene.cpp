@@ -53,10 +53,15 @@ bool fireIsFarther(const vec3 &camera, const vec3 &fireEmitter, const vec3 &smok
     return dot(toFire, toFire) > dot(toSmoke, toSmoke);
 }
 
-void buildCollisionTree(const Model &model, BspTree &bsp) {
-    for (unsigned int b = 0; b < model.getBatchCount(); b++) {
-        const Batch &batch = *model.getBatch(b);
-        if (batch.vertices != nullptr) addBatchTriangles(bsp, batch, 0);
+unsigned int buildCollisionTree(const Model &model, BspTree &bsp) {
+    unsigned int nonFinite = 0;
+    for (unsigned int b = 0; b < model.getBatchCount(); b++) nonFinite += countNonFiniteBatchTriangles(*model.getBatch(b));
+    if (nonFinite == 0) {
+        for (unsigned int b = 0; b < model.getBatchCount(); b++) {
+            const Batch &batch = *model.getBatch(b);
+            if (batch.vertices != nullptr) addBatchTriangles(bsp, batch, 0);
+        }
     }
     bsp.build(3, 1, 2);
+    return nonFinite;
 }

@@ -47,5 +47,8 @@ bool fireIsFarther(const vec3 &camera, const vec3 &fireEmitter, const vec3 &smok
 // Adds every triangle of the model's batches (16- or 32-bit indexed
 // triangles, position as the first three floats of each vertex) to the tree
 // with tag 0, skipping triangles whose indices lie outside their batch, and
-// builds it with the costs split 3, balance 1, coplanar 2.
-void buildCollisionTree(const Model &model, BspTree &bsp);
+// builds it with the costs split 3, balance 1, coplanar 2. Returns how many
+// triangles have a corner that is not a finite number: when there is one,
+// the tree is left empty (a room with such walls cannot be used at all: its
+// walls would have holes to walk and shine through).
+unsigned int buildCollisionTree(const Model &model, BspTree &bsp);

@@ -28,6 +28,10 @@ std::FILE *openForReading(const char *path);
 // refused before it is truncated; null on refusal or failure.
 std::FILE *openForWriting(const char *path);
 
+// The size in bytes of the regular file behind an open stream (as
+// openForReading gives one); false (errno set) when the system cannot say.
+bool sizeOf(std::FILE *file, unsigned long long &size);
+
 // Reads exactly `size` bytes at byte `offset` of an open stream, without
 // using or moving the stream's position, so several threads may read one
 // stream at once (on Windows they take turns). False (errno set) when the
@@ -46,15 +50,29 @@ std::string resolveLinks(const char *path);
 // The reason of an errno value in words, as the C library gives it.
 std::string describeError(int error);
 
+// Whether `name` has the form of the temporary names AtomicFile gives for a
+// target named `targetBase` (no folder): ".~" and lower-case letters and
+// digits, as long as the target's name up to 16 characters. Targets of
+// fewer than 4 characters get no recognisable names.
+bool isTemporaryNameFor(const std::string &targetBase, const std::string &name);
+
+// Temporaries older than this many seconds are leftovers of a writer that
+// was killed between its last write and its rename.
+constexpr long LEFTOVER_TEMPORARY_AGE = 60;
+
 // Writes a whole file or nothing.
 //
 // Rule: the bytes go to a temporary file in the target's folder; only when
 // every write, the flush and the sync to disk succeeded does it take the
 // target's place, in one rename. Where the system can, the temporary file
 // has no name until then, so a program killed half-way leaves nothing
-// behind; otherwise its name is no longer than the target's. An existing
-// target keeps its permissions. A symbolic link at the target is replaced,
-// not written through (resolveLinks first to write through it).
+// behind; otherwise its name is no longer than the target's. A program
+// killed between naming its temporary and the rename leaves it behind: the
+// next successful commit into that folder removes the regular files whose
+// names have the form of the target's temporaries and that are older than
+// LEFTOVER_TEMPORARY_AGE. An existing target keeps its permissions. A
+// symbolic link at the target is replaced, not written through
+// (resolveLinks first to write through it).
 class AtomicFile {
 public:
     AtomicFile() = default;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,6 +84,25 @@ std::string temporaryNameFor(const std::string &target) {
     return slash == std::string::npos ? name : target.substr(0, slash + 1) + name;
 }
 
+// Removes what killed writers left behind beside `target`: regular files
+// named like its temporaries and older than the age a live writer's could
+// reach. Links and folders of such names are left alone.
+void removeLeftoverTemporaries(const std::string &target) {
+    const std::string folder = folderOf(target), base = baseNameOf(target);
+    DIR *dir = opendir(folder.c_str());
+    if (dir == nullptr) return;
+    const time_t now = time(nullptr);
+    while (const struct dirent *entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (!isTemporaryNameFor(base, name)) continue;
+        struct stat info;
+        if (fstatat(dirfd(dir), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
+        if (now - info.st_mtime < LEFTOVER_TEMPORARY_AGE) continue;
+        (void)unlinkat(dirfd(dir), name.c_str(), 0);
+    }
+    closedir(dir);
+}
+
 // Gives the unnamed file behind `fd` the name `name`; false (errno set)
 // when the name exists or the system cannot link it.
 bool linkUnnamed(int fd, const std::string &name) {
@@ -101,6 +121,13 @@ std::FILE *openForReading(const char *path) {
     if (fd < 0 || !regularOrClose(fd)) return nullptr;
     clearNonBlocking(fd);
     return streamFor(fd, "rb");
+}
+
+bool sizeOf(std::FILE *file, unsigned long long &size) {
+    struct stat info;
+    if (file == nullptr || fstat(fileno(file), &info) != 0) return false;
+    size = static_cast<unsigned long long>(info.st_size);
+    return true;
 }
 
 bool readAt(std::FILE *file, unsigned long long offset, void *into, size_t size) {
@@ -255,6 +282,7 @@ bool AtomicFile::commit() {
         ok = false;
     }
     if (!ok && !temporary.empty()) ::unlink(temporary.c_str());
+    if (ok) removeLeftoverTemporaries(target);
     temporary.clear();
     target.clear();
     if (!ok) errno = lastError;

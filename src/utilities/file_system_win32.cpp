@@ -135,6 +135,29 @@ std::string temporaryNameFor(const std::string &target) {
     return at == std::string::npos ? name : target.substr(0, at + 1) + name;
 }
 
+// Removes what killed writers left behind beside `target`: files named like
+// its temporaries and older than the age a live writer's could reach.
+void removeLeftoverTemporaries(const std::string &target) {
+    const size_t at = lastSeparator(target);
+    const std::string folder = at == std::string::npos ? std::string() : target.substr(0, at + 1);
+    const std::string base = baseNameOf(target);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(utf16::fromUtf8(folder + ".~*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    FILETIME nowTime;
+    GetSystemTimeAsFileTime(&nowTime);
+    const auto ticks = [](const FILETIME &t) { return (unsigned long long)(t.dwHighDateTime) << 32 | t.dwLowDateTime; };
+    const unsigned long long now = ticks(nowTime), age = 10000000ull * LEFTOVER_TEMPORARY_AGE;
+    do {
+        const std::string name = utf16::toUtf8(found.cFileName);
+        if (!isTemporaryNameFor(base, name)) continue;
+        if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) continue;
+        if (now < ticks(found.ftLastWriteTime) + age) continue;
+        DeleteFileW(utf16::fromUtf8(folder + name).c_str());
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
 }  // namespace
 
 std::FILE *openForReading(const char *path) {
@@ -152,6 +175,17 @@ std::FILE *openForReading(const char *path) {
     }
     if (!diskFileOrClose(handle)) return nullptr;
     return streamFor(handle, _O_RDONLY, "rb");
+}
+
+bool sizeOf(std::FILE *file, unsigned long long &size) {
+    HANDLE handle = file != nullptr ? reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))) : INVALID_HANDLE_VALUE;
+    LARGE_INTEGER bytes = {};
+    if (handle == INVALID_HANDLE_VALUE || !GetFileSizeEx(handle, &bytes)) {
+        errno = handle == INVALID_HANDLE_VALUE ? EBADF : errnoFromSystem();
+        return false;
+    }
+    size = static_cast<unsigned long long>(bytes.QuadPart);
+    return true;
 }
 
 bool readAt(std::FILE *file, unsigned long long offset, void *into, size_t size) {
@@ -326,6 +360,7 @@ bool AtomicFile::commit() {
         }
     }
     if (!ok) DeleteFileW(utf16::fromUtf8(temporary).c_str());
+    if (ok) removeLeftoverTemporaries(target);
     temporary.clear();
     target.clear();
     if (!ok) errno = lastError;

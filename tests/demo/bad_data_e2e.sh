@@ -117,6 +117,59 @@ grep -q "Precomputing" "$out/torn.log" || fail "a torn cache was not computed ag
 cmp -s "$tree/Demo/lightMap.dds" "$out/good/Demo/lightMap.dds" || fail "the map computed again differs"
 echo "ok      torn lightMap.dds: computed again, the same bytes"
 rm -rf "$tree"
+# A cache that cannot be the map is refused at once with one line saying
+# why, and the map is computed again (the run is stopped once that began):
+# a FIFO at its name (which no reader may wait on), and a cache whose header
+# is right but whose voxels are not the ones it was written with.
+for kind in fifo zeroed; do
+  tree="$out/cache-$kind"
+  cp -r "$out/good" "$tree"
+  if [ "$kind" = fifo ]; then
+    rm "$tree/Demo/lightMap.dds"
+    mkfifo "$tree/Demo/lightMap.dds"
+    text='lightMap.dds is not used: it is not a regular file'
+  else
+    dd if=/dev/zero of="$tree/Demo/lightMap.dds" bs=4096 seek=1 count=255 conv=notrunc status=none
+    dd if=/dev/zero of="$tree/Demo/lightMap.dds" bs=128 seek=1 count=32 conv=notrunc status=none
+    text='lightMap.dds is not used: its voxels do not match their checksum'
+  fi
+  log="$out/cache-$kind.log"
+  (cd "$tree/Demo" && exec "$build/bin/tarvo-demo" --no-dialogs --frames 3 >"$log" 2>&1) &
+  pid=$!
+  for _ in $(seq 1 300); do
+    grep -q "Precomputing" "$log" && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  grep -q "$text" "$log" || fail "a $kind cache was not refused with its reason: $(head -c 2000 "$log")"
+  grep -q "Precomputing" "$log" || fail "a $kind cache did not lead to computing the map again: $(head -c 2000 "$log")"
+  [ "$(grep -c 'lightMap.dds is not used' "$log")" -eq 1 ] || fail "not one line for the $kind cache"
+  echo "ok      $kind lightMap.dds: $(grep -m1 'lightMap.dds is not used' "$log")"
+  rm -rf "$tree"
+done
+
+# A shader file that is no shader file says what is wrong with the file,
+# not that it did not compile.
+for kind in nomarkers oversized; do
+  tree="$out/$kind"
+  cp -r "$out/good" "$tree"
+  if [ "$kind" = nomarkers ]; then
+    printf 'void main() { gl_FragColor = vec4(1.0); }\n' >"$tree/Demo/lighting.shd"
+    text='No "\[Vertex shader\]" or "\[Fragment shader\]" section in "lighting.shd"'
+  else
+    truncate -s 17M "$tree/Demo/lighting.shd"
+    text='lighting.shd": it is larger than a shader file can be (16 MiB)'
+  fi
+  status=0
+  run "$tree" "$out/$kind.log" || status=$?
+  [ "$status" -eq 1 ] || fail "a $kind shader ends with $status: $(cat "$out/$kind.log")"
+  grep -q "$text" "$out/$kind.log" || fail "a $kind shader is not named as such: $(cat "$out/$kind.log")"
+  if grep -q "did not compile or link" "$out/$kind.log"; then fail "a $kind shader is said not to compile"; fi
+  echo "ok      $kind lighting.shd: $(grep -m1 "lighting.shd" "$out/$kind.log")"
+  rm -rf "$tree"
+done
 
 # The whole Models folder missing: the room's file cannot be opened, said
 # as such (not as a room of 0 batches).

@@ -67,6 +67,26 @@ refused "NaN" --benchmark nan.dem
 refused "with --frames" --benchmark flight.dem --frames 3
 refused "with --play" --benchmark flight.dem --play flight.dem
 [ ! -e cut.dem.csv ] && [ ! -e nan.dem.csv ] && [ ! -e none.dem.csv ] || fail "a refused recording left a CSV"
+# A CSV place that cannot be written fails before the run, not after it.
+cp flight.dem placed.dem
+mkdir placed.dem.csv
+start=$(date +%s)
+refused "an unwritable CSV" --benchmark placed.dem
+grep -q "placed.dem.csv' is a folder" err.txt || fail "no reason for the CSV: $(cat err.txt)"
+[ ! -s out.txt ] || fail "the benchmark ran although its CSV cannot be written: $(cat out.txt)"
+rmdir placed.dem.csv
+# A FIFO at the recording's name is refused at once, with the reason, by
+# --benchmark and by --play alike (no reader may wait for a writer).
+mkfifo fifo.dem
+for args in "--benchmark fifo.dem" "--play fifo.dem --frames 3"; do
+  status=0
+  # shellcheck disable=SC2086
+  timeout 20 "$build/bin/testwindow" --no-dialogs $args >out.txt 2>err.txt || status=$?
+  [ "$status" -ne 124 ] || fail "$args: hangs on the FIFO"
+  [ "$status" -ne 0 ] || fail "$args: exit status 0"
+  grep -q "fifo.dem.*is not a regular file" err.txt || fail "$args: no reason: $(cat err.txt)"
+done
+[ $(( $(date +%s) - start )) -lt 20 ] || fail "the refusals took $(( $(date +%s) - start )) s"
 
 flythrough=$build/data/Demo/flythrough.dem
 if [ -f "$flythrough" ]; then

@@ -54,7 +54,7 @@ Model *wallModel() {
 TEST(DemoSceneTest, CameraStopsInFrontOfAWallAndSlidesAlongIt) {
     DemoApp demo;
     Model *wall = wallModel();
-    buildCollisionTree(*wall, demo.bsp);
+    EXPECT_EQ(buildCollisionTree(*wall, demo.bsp), 0u);
     delete wall;
     EXPECT_EQ(demo.bsp.getStatistics().triangles, 2u) << "the triangle with a bad index is left out";
 
@@ -82,6 +82,18 @@ TEST(DemoSceneTest, CameraStopsInFrontOfAWallAndSlidesAlongIt) {
         EXPECT_NEAR(demo.position.y, c.expected.y, 0.01f) << c.what;
         EXPECT_NEAR(demo.position.z, c.expected.z, 0.01f) << c.what;
     }
+}
+
+// A room with a corner that is not a number gives no tree at all (the load
+// then refuses it), and says how many triangles share such corners.
+TEST(DemoSceneTest, ARoomWithCornersThatAreNotNumbersGivesNoTree) {
+    Model *wall = wallModel();
+    float nan = std::numeric_limits<float>::quiet_NaN();
+    std::memcpy(wall->getBatch(0)->vertices + 20 * 2 + 4, &nan, sizeof nan);  // y of vertex 2
+    BspTree tree;
+    EXPECT_EQ(buildCollisionTree(*wall, tree), 2u);
+    delete wall;
+    EXPECT_EQ(tree.getRoot(), nullptr);
 }
 
 TEST(DemoSceneTest, ACameraTargetThatIsNotFiniteLeavesTheCameraWhereItWas) {

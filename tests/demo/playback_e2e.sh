@@ -37,5 +37,15 @@ run --play flight.dem --frames 250 --screenshot "$work/last.png" >"$work/out.txt
 status=0
 run --play short.dem --frames 5 >"$work/out.txt" 2>&1 || status=$?
 [ "$status" -ne 0 ] || { echo "a file without a whole frame was played"; exit 1; }
-grep -q "Error playing demo" "$work/out.txt" || { echo "no error reply"; cat "$work/out.txt"; exit 1; }
+grep -q "Error playing demo '.*short.dem': the recording holds no whole frame" "$work/out.txt" ||
+  { echo "no error reply with its reason"; cat "$work/out.txt"; exit 1; }
+# Frames that are not numbers would draw nothing: refused like --benchmark does.
+python3 -c "
+import struct
+open('nan.dem', 'wb').write(struct.pack('<6f', 0, 0, 0, 0, 0, 0) + struct.pack('<6f', 1, float('inf'), 0, 0, 0, 0))"
+status=0
+run --play nan.dem --frames 5 >"$work/out.txt" 2>&1 || status=$?
+[ "$status" -eq 1 ] || { echo "a recording with an infinite value was played ($status)"; exit 1; }
+grep -q "the recording is damaged: frame 1 holds a value that is not a finite number" "$work/out.txt" ||
+  { echo "no reason for the infinite value"; cat "$work/out.txt"; exit 1; }
 echo "ok"

@@ -229,6 +229,46 @@ TEST_F(AppMainTest, UnavailableFullscreenModeShowsOneBoxAndRunsWindowed) {
     }
 }
 
+// Stored fullscreen sizes that no display offers: the window takes the size
+// of the mode really set (the closest one), and the stored values are left
+// as they were, not replaced by the window's.
+TEST_F(AppMainTest, FullscreenWindowTakesTheSizeOfTheModeReallySet) {
+    const struct {
+        int32_t width, height;
+        int expectedWidth, expectedHeight;
+    } cases[] = {
+        {100000, 100000, 1280, 1024},
+        {0, 0, 1024, 768},
+        {int32_t(0xffffffffu), int32_t(0xffffffffu), 1024, 768},
+        {3840, 2160, 1280, 1024},
+        {1024, 768, 1024, 768},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        TearDown();
+        sp = ScriptedPlatform();
+        script = Script();
+        SetUp();
+        addMode(1024, 768, 32, 85);
+        addMode(1280, 1024, 32, 85);
+        sp.setStoredValue("Fullscreen", 1);
+        sp.setStoredValue("Width", c.width);
+        sp.setStoredValue("Height", c.height);
+        sp.setStoredValue("RefreshRate", 1000);
+
+        EXPECT_EQ(run(2), 0);
+        EXPECT_TRUE(sp.messageBoxes.empty());
+        expectWindow(0, 0, 0, c.expectedWidth, c.expectedHeight, false);
+        EXPECT_EQ(middleX, c.expectedWidth / 2);
+        EXPECT_EQ(middleY, c.expectedHeight / 2);
+        int32_t stored = 0;
+        ASSERT_TRUE(sp.storedValue("Width", stored));
+        EXPECT_EQ(stored, c.width);
+        ASSERT_TRUE(sp.storedValue("Height", stored));
+        EXPECT_EQ(stored, c.height);
+    }
+}
+
 TEST_F(AppMainTest, FailingLoadShowsTheLogAndStillReleasesTheAPI) {
     script.loadResult = false;
     script.loadError = "Couldn't load \"floor.dds\"\r\nsecond line";

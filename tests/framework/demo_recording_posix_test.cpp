@@ -12,6 +12,7 @@
 #include <string>
 
 #include "demo_test.h"
+#include "framework/frame_benchmark.h"
 
 TEST_F(DemoTest, PlacesThatAreNoPlainFilesAreRefusedAtOnce) {
     // A FIFO without a writer or reader would block the open for ever; a
@@ -31,6 +32,12 @@ TEST_F(DemoTest, PlacesThatAreNoPlainFilesAreRefusedAtOnce) {
         command(std::string("demoplay ") + name);
         EXPECT_EQ(lastLine(), "Error playing demo");
         EXPECT_FALSE(a->playing);
+        EXPECT_EQ(a->demoProblem, "is not a regular file");
+        // The benchmark's check of a recording reads it the same way.
+        unsigned int count = 99;
+        std::string problem;
+        EXPECT_FALSE(checkBenchmarkRecording(name, count, problem));
+        EXPECT_EQ(problem, "is not a regular file");
     }
     EXPECT_EQ(readFile("victim"), "precious");
 }

@@ -75,20 +75,30 @@ TEST_F(DemoTest, TheLogOf250FramesOfA100FrameDemo) {
 }
 
 // Files of every size: whole frames play, a trailing partial one is
-// ignored, and a file without one whole frame is refused.
+// ignored, and a file without one whole frame is refused, as is one with a
+// value that is not a finite number (its camera would draw nothing); a
+// refusal says why.
 TEST_F(DemoTest, FileSizes) {
     struct Case {
         const char *name;
         std::string bytes;
         bool plays;
         unsigned int frames;
+        const char *problem;
     };
+    std::string notFinite = recordingOf(3);
+    const uint32_t nan = 0x7fc00000u, inf = 0x7f800000u;
+    std::memcpy(&notFinite[24 + 16], &nan, 4);
+    std::string infinite = recordingOf(2, 10);
+    std::memcpy(&infinite[0], &inf, 4);
     const Case cases[] = {
-        {"empty", "", false, 0},
-        {"23 bytes", std::string(23, 'a'), false, 0},
-        {"24 bytes", recordingOf(1), true, 1},
-        {"50 bytes", recordingOf(2, 2), true, 2},
-        {"71 bytes", recordingOf(2, 23), true, 2},
+        {"empty", "", false, 0, "is empty"},
+        {"23 bytes", std::string(23, 'a'), false, 0, "holds no whole frame"},
+        {"24 bytes", recordingOf(1), true, 1, ""},
+        {"50 bytes", recordingOf(2, 2), true, 2, ""},
+        {"71 bytes", recordingOf(2, 23), true, 2, ""},
+        {"a NaN angle in frame 1", notFinite, false, 0, "frame 1 holds a value that is not a finite number"},
+        {"an infinite position", infinite, false, 0, "frame 0 holds a value that is not a finite number"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,6 +107,8 @@ TEST_F(DemoTest, FileSizes) {
         EXPECT_EQ(lastLine(), c.plays ? "Demo play initialized" : "Error playing demo");
         EXPECT_EQ(a->playing, c.plays);
         EXPECT_EQ(a->demoFrameCount, c.frames);
+        EXPECT_EQ(a->demoProblem.empty(), c.plays);
+        EXPECT_NE(a->demoProblem.find(c.problem), std::string::npos) << a->demoProblem;
         if (c.plays) {
             frames(int(c.frames) + 1);
             expectCamera(frameNumber(0));
@@ -111,12 +123,20 @@ TEST_F(DemoTest, UnreadableAndHugeFilesAreRefused) {
     ASSERT_NE(huge, nullptr);
     ASSERT_EQ(ftruncate(fileno(huge), off_t(DEMO_MAX_FILE_SIZE) + 24), 0);
     std::fclose(huge);
-    for (const char *name : {"missing.dem", "folder.dem", "huge.dem"}) {
-        SCOPED_TRACE(name);
-        command(std::string("demoplay ") + name);
+    const struct {
+        const char *name, *problem;
+    } cases[] = {
+        {"missing.dem", "cannot be opened ("},
+        {"folder.dem", "cannot be opened ("},
+        {"huge.dem", "is larger than a recording can be (64 MiB)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        command(std::string("demoplay ") + c.name);
         EXPECT_EQ(lastLine(), "Error playing demo");
         EXPECT_FALSE(a->playing);
         EXPECT_EQ(a->demoFrames, nullptr);
+        EXPECT_NE(a->demoProblem.find(c.problem), std::string::npos) << a->demoProblem;
     }
 }
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -58,7 +60,7 @@ TEST_F(BenchmarkRecordingTest, WholeFiniteFramesAreAcceptedEverythingElseIsNamed
         {"one frame", framesOf({good}), true, 1, ""},
         {"three frames", framesOf({good, good, good}), true, 3, ""},
         {"empty", "", false, 0, "holds no frame"},
-        {"shorter than a frame", std::string(23, 'x'), false, 0, "not a whole number"},
+        {"shorter than a frame", std::string(23, 'x'), false, 0, "holds no whole frame"},
         {"a frame cut short", framesOf({good, good}) + "xy", false, 0, "not a whole number"},
         {"NaN angle", framesOf({good, {1, 2, 3, notANumber, 0, 0}}), false, 0, "frame 1"},
         {"infinite position", framesOf({{infinity, 0, 0, 0, 0, 0}, good}), false, 0, "frame 0"},
@@ -82,6 +84,34 @@ TEST_F(BenchmarkRecordingTest, MissingFileOrFolderIsRefused) {
         EXPECT_EQ(frames, 0u);
         EXPECT_FALSE(problem.empty());
     }
+}
+
+// The CSV's place is checked before a run: a folder at its name or a
+// folder that is not there fails, with the reason; a file there or nothing
+// passes; the check leaves nothing behind and changes no file.
+TEST_F(BenchmarkRecordingTest, TheCsvPlaceIsCheckedBeforeTheRun) {
+    ASSERT_TRUE(std::filesystem::create_directory(path("folder.dem.csv")));
+    writeFile(path("old.dem.csv"), "frame,ms\n0,1.0000\n");
+    const struct {
+        std::string name;
+        bool ok;
+        const char *problem;
+    } cases[] = {
+        {path("new.dem.csv"), true, ""},
+        {path("old.dem.csv"), true, ""},
+        {path("folder.dem.csv"), false, "is a folder"},
+        {path("missing/x.dem.csv"), false, "cannot be written ("},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string problem;
+        EXPECT_EQ(checkFrameTimesCsvPlace(c.name.c_str(), problem), c.ok);
+        EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+    }
+    std::vector<std::string> left = entries();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"folder.dem.csv", "old.dem.csv"}));
+    EXPECT_EQ(readFile(path("old.dem.csv")), "frame,ms\n0,1.0000\n");
 }
 
 TEST(FrameTimeStats, MedianPercentileAndRate) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -62,3 +63,29 @@ TEST(BatchTriangles, BatchesWithoutUsablePositionsAddNothing) {
 }
 
 }  // namespace
+
+// Corners that are not numbers (NaN, either infinity) are counted per
+// triangle; huge but finite values are numbers; triangles whose indices lie
+// outside the batch are not triangles at all.
+TEST(BatchTriangles, TrianglesWithCornersThatAreNotFiniteAreCounted) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char *what;
+        int vertex, component;
+        float value;
+        unsigned int count;
+    } cases[] = {
+        {"all finite", 0, 0, -100, 0},       {"NaN x of the shared vertex", 0, 0, nan, 2},
+        {"infinite y", 2, 1, inf, 1},        {"minus infinite z", 3, 2, -inf, 1},
+        {"huge but finite", 0, 0, 1e38f, 0}, {"a vertex no triangle uses", 4, 0, nan, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<float> floats = kVertices;
+        floats.insert(floats.end(), {0, 0, 0, 9, 9});
+        floats[size_t(c.vertex) * 5 + size_t(c.component)] = c.value;
+        Batch batch;
+        fill(batch, floats, {0, 1, 2, 1, 0, 3, 0, 1, 60000}, 4);
+        EXPECT_EQ(countNonFiniteBatchTriangles(batch), c.count);
+    }
+}

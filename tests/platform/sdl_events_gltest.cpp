@@ -10,7 +10,13 @@
 namespace {
 
 std::vector<Message> delivered;
-void recordMessage(const Message &m) { delivered.push_back(m); }
+// Ctrl as the platform reports it while each message is being handled.
+std::vector<bool> ctrlWhenDelivered;
+Platform *reporting = nullptr;
+void recordMessage(const Message &m) {
+    delivered.push_back(m);
+    ctrlWhenDelivered.push_back(reporting != nullptr && reporting->isCtrlDown());
+}
 
 // The SDL platform with a real window; events are pushed into SDL's queue
 // as the display would send them.
@@ -21,15 +27,20 @@ protected:
         std::string reason;
         ASSERT_TRUE(sdl.openDisplay(reason)) << reason;
         ASSERT_TRUE(sdl.registerWindowClass(recordMessage));
+        reporting = &sdl;
         ASSERT_TRUE(sdl.createWindow("Title", 0, 0, 200, 100, true));
         drain();
         delivered.clear();
+        ctrlWhenDelivered.clear();
         // The platform's window is the only one alive, made last.
         for (Uint32 id = 1; id < 256; id++) {
             if (SDL_GetWindowFromID(id) != nullptr) windowID = id;
         }
     }
-    void TearDown() override { sdl.destroyWindow(); }
+    void TearDown() override {
+        sdl.destroyWindow();
+        reporting = nullptr;
+    }
     void drain() {
         int code;
         while (sdl.pollMessage(code) != POLL_EMPTY) {
@@ -110,6 +121,40 @@ TEST_F(SdlEventsTest, AltMakesSystemKeys) {
     EXPECT_EQ(delivered[1].type, MSG_SYSKEYUP);
     EXPECT_EQ(delivered[2].type, MSG_SYSKEYDOWN);
     EXPECT_FALSE(delivered[2].altDown);
+}
+
+// Ctrl+C pressed and released within one frame: all four events wait in
+// the queue when the frame's pump begins, and the C still reads as pressed
+// with Ctrl held, as the console's copy asks.
+TEST_F(SdlEventsTest, CtrlReadsAsItWasWhenEachKeyWentDown) {
+    key(SDLK_LCTRL, true, KMOD_LCTRL);
+    key(SDLK_c, true, KMOD_LCTRL);
+    key(SDLK_c, false, KMOD_LCTRL);
+    key(SDLK_LCTRL, false, KMOD_NONE);
+    key(SDLK_INSERT, true, KMOD_NONE);
+    drain();
+    std::vector<std::pair<unsigned int, bool>> keyDowns, keyUps;
+    for (size_t i = 0; i < delivered.size(); i++) {
+        if (delivered[i].type == MSG_KEYDOWN) keyDowns.push_back({delivered[i].key, ctrlWhenDelivered[i]});
+        if (delivered[i].type == MSG_KEYUP) keyUps.push_back({delivered[i].key, ctrlWhenDelivered[i]});
+    }
+    using KeyState = std::vector<std::pair<unsigned int, bool>>;
+    EXPECT_EQ(keyDowns, (KeyState{{17u, true}, {unsigned('C'), true}, {45u, false}}));
+    EXPECT_EQ(keyUps, (KeyState{{unsigned('C'), true}, {17u, false}}));
+    EXPECT_FALSE(sdl.isCtrlDown()) << "after the queue Ctrl is up";
+}
+
+// Text typed while Alt is held (as of the text's own event) types nothing;
+// the same text after Alt's release does.
+TEST_F(SdlEventsTest, AltReadsAsItWasWhenTheTextCame) {
+    key(SDLK_LALT, true, KMOD_LALT);
+    text("x");
+    key(SDLK_LALT, false, KMOD_NONE);
+    text("y");
+    drain();
+    const auto chars = only({MSG_CHAR});
+    ASSERT_EQ(chars.size(), 1u);
+    EXPECT_EQ(chars[0].key, unsigned('y'));
 }
 
 TEST_F(SdlEventsTest, MouseAndCloseMessages) {

@@ -16,7 +16,13 @@
 namespace {
 
 std::vector<Message> received;
-void record(const Message &message) { received.push_back(message); }
+// Ctrl as the platform reports it while each message is being handled.
+std::vector<bool> ctrlWhenReceived;
+Platform *reporting = nullptr;
+void record(const Message &message) {
+    received.push_back(message);
+    ctrlWhenReceived.push_back(reporting != nullptr && reporting->isCtrlDown());
+}
 
 class Win32WindowTest : public ::testing::Test {
 protected:
@@ -24,6 +30,8 @@ protected:
 
     void SetUp() override {
         received.clear();
+        ctrlWhenReceived.clear();
+        reporting = &win32;
         win32.setDialogsEnabled(false);
         ASSERT_TRUE(win32.registerWindowClass(record));
         ASSERT_TRUE(win32.createWindow("800x600", 0, 0, 320, 240, true));
@@ -31,6 +39,7 @@ protected:
     void TearDown() override {
         win32.deleteGLContext();
         win32.destroyWindow();
+        reporting = nullptr;
     }
 
     // Dispatches everything pending; the messages of the given type.
@@ -108,6 +117,37 @@ TEST_F(Win32WindowTest, SystemMessagesBecomeOurs) {
         EXPECT_EQ(ours[i].y, expected[i].y);
     }
     EXPECT_NE(IsWindow(w), FALSE) << "a close request leaves the window to the framework";
+}
+
+// Ctrl+C typed within one frame: the four key events are all in the queue
+// before the frame's pump, and C still reads as pressed with Ctrl held.
+TEST_F(Win32WindowTest, CtrlReadsAsItWasWhenEachKeyWentDown) {
+    pump(MSG_CREATE);
+    HWND w = win32.getWindow();
+    SetForegroundWindow(w);
+    SetFocus(w);
+    pump(MSG_CREATE);
+    received.clear();
+    ctrlWhenReceived.clear();
+    INPUT inputs[4] = {};
+    const WORD keys[4] = {VK_CONTROL, 'C', 'C', VK_CONTROL};
+    for (int i = 0; i < 4; i++) {
+        inputs[i].type = INPUT_KEYBOARD;
+        inputs[i].ki.wVk = keys[i];
+        inputs[i].ki.dwFlags = i < 2 ? 0 : KEYEVENTF_KEYUP;
+    }
+    ASSERT_EQ(SendInput(4, inputs, sizeof(INPUT)), 4u);
+    // Every event has reached the thread's queue before the pump begins.
+    for (int i = 0; i < 100 && (GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0; i++) Sleep(10);
+    Sleep(100);
+    pump(MSG_KEYDOWN);
+    std::vector<std::pair<unsigned int, bool>> keyDowns;
+    for (size_t i = 0; i < received.size(); i++) {
+        if (received[i].type == MSG_KEYDOWN) keyDowns.push_back({received[i].key, ctrlWhenReceived[i]});
+    }
+    using KeyState = std::vector<std::pair<unsigned int, bool>>;
+    EXPECT_EQ(keyDowns, (KeyState{{unsigned(VK_CONTROL), true}, {unsigned('C'), true}}));
+    EXPECT_FALSE(win32.isCtrlDown() && (GetKeyState(VK_CONTROL) & 0x8000) == 0);
 }
 
 TEST_F(Win32WindowTest, QuitEndsThePollAfterWhatWasQueuedBefore) {

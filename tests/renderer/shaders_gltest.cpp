@@ -232,6 +232,7 @@ TEST_F(Shaders, FilesThatDoNotMakeAShader) {
         std::vector<std::string> log = logLines();
         ASSERT_EQ(1u, log.size()) << c.name;
         EXPECT_EQ(0u, log[0].find(c.logLine)) << log[0];
+        EXPECT_EQ(renderer->getLastShaderFailure(), Renderer::SHADER_FILE_FAILED);
     }
     clearLog();
     EXPECT_EQ(SHADER_NONE, renderer->addShader("/nonexistent/lighting.shd", nullptr));
@@ -248,7 +249,10 @@ TEST_F(Shaders, FilesThatDoNotMakeAShader) {
         std::fclose(f);
     }
     EXPECT_EQ(SHADER_NONE, renderer->addShader(huge.c_str(), nullptr));
-    EXPECT_EQ(std::vector<std::string>({"Couldn't load \"" + huge + "\""}), logLines());
+    EXPECT_EQ(std::vector<std::string>(
+                  {"Couldn't load \"" + huge + "\": it is larger than a shader file can be (16 MiB)"}),
+              logLines());
+    EXPECT_EQ(renderer->getLastShaderFailure(), Renderer::SHADER_FILE_FAILED);
     EXPECT_EQ(0u, renderer->getShaderCount());
 }
 

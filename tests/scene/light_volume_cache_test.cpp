@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "image/file_test_support.h"
 
@@ -139,37 +141,61 @@ TEST_F(LightVolumeCache, RefusesWhatWasNotMadeForThisRoomAndLight) {
     struct Case {
         const char *name;
         Bytes file;
+        const char *refusal;  // part of the reason given
     };
     std::vector<Case> cases;
-    cases.push_back({"truncated", Bytes(bytes.begin(), bytes.end() - 1)});
-    cases.push_back({"header only", Bytes(bytes.begin(), bytes.begin() + 128)});
-    cases.push_back({"empty", Bytes()});
+    cases.push_back({"truncated", Bytes(bytes.begin(), bytes.end() - 1), "bytes, not the map's 1048704"});
+    cases.push_back({"header only", Bytes(bytes.begin(), bytes.begin() + 128), "it is 128 bytes"});
+    cases.push_back({"empty", Bytes(), "it is 0 bytes"});
     Bytes longer = bytes;
     longer.push_back(0);
-    cases.push_back({"trailing bytes", longer});
+    cases.push_back({"trailing bytes", longer, "it is 1048705 bytes"});
     Bytes noMagic = bytes;
     noMagic[0] = 'X';
-    cases.push_back({"no magic", noMagic});
+    cases.push_back({"no magic", noMagic, "not a light volume map of this program"});
     Bytes foreign = bytes;
     foreign[36] ^= 1;  // the stamp's low word
-    cases.push_back({"other stamp", foreign});
+    cases.push_back({"other stamp", foreign, "computed for another room"});
+    Bytes earlier = bytes;
+    filetest::put32(earlier, 32, 0x4d564c54);  // the mark of caches without a checksum
+    cases.push_back({"earlier version", earlier, "earlier version"});
     Bytes wide = bytes;
     filetest::put32(wide, 16, 256);  // width
     filetest::put32(wide, 12, 32);   // height: the same byte count
-    cases.push_back({"other size", wide});
+    cases.push_back({"other size", wide, "header does not describe"});
     Bytes rgb = bytes;
     filetest::put32(rgb, 88, 24);  // bits per pixel
-    cases.push_back({"other format", rgb});
+    cases.push_back({"other format", rgb, "header does not describe"});
     Bytes levels = bytes;
     filetest::put32(levels, 28, 2);
-    cases.push_back({"mipmaps", levels});
+    cases.push_back({"mipmaps", levels, "header does not describe"});
+    // A valid header over voxels that are not the ones it was written with.
+    Bytes zero = bytes;
+    std::fill(zero.begin() + 128, zero.end(), 0);
+    cases.push_back({"zero voxels", zero, "voxels do not match their checksum"});
+    Bytes noise = bytes;
+    uint32_t state = 12345;
+    for (size_t i = 128; i < noise.size(); i++) {
+        state = state * 1664525u + 1013904223u;
+        noise[i] = static_cast<unsigned char>(state >> 24);
+    }
+    cases.push_back({"random voxels", noise, "voxels do not match their checksum"});
+    Bytes oneVoxel = bytes;
+    oneVoxel[128 + 500000] ^= 0x10;
+    cases.push_back({"one voxel changed", oneVoxel, "voxels do not match their checksum"});
+    Bytes sumChanged = bytes;
+    sumChanged[44] ^= 1;  // the checksum's low word
+    cases.push_back({"checksum changed", sumChanged, "voxels do not match their checksum"});
 
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         const std::string file = path("bad.dds");
         filetest::writeFile(file, c.file);
         Image3D out;
-        EXPECT_FALSE(loadLightVolumeCache(file.c_str(), kStamp, out)) << c.name;
-        EXPECT_EQ(out.getPixels(), nullptr) << c.name;
+        std::string refusal;
+        EXPECT_FALSE(loadLightVolumeCache(file.c_str(), kStamp, out, &refusal));
+        EXPECT_EQ(out.getPixels(), nullptr);
+        EXPECT_NE(refusal.find(c.refusal), std::string::npos) << refusal;
     }
 
     // A cache made by the plain writer carries no stamp.
@@ -177,7 +203,12 @@ TEST_F(LightVolumeCache, RefusesWhatWasNotMadeForThisRoomAndLight) {
     ASSERT_TRUE(map.saveDDS(plain.c_str()));
     Image3D out;
     EXPECT_FALSE(loadLightVolumeCache(plain.c_str(), 0, out));
-    EXPECT_FALSE(loadLightVolumeCache(path("missing.dds").c_str(), kStamp, out));
+    std::string refusal = "x";
+    EXPECT_FALSE(loadLightVolumeCache(path("missing.dds").c_str(), kStamp, out, &refusal));
+    EXPECT_EQ(refusal, "") << "no cache is not a refused one";
+    ASSERT_TRUE(std::filesystem::create_directory(path("folder.dds")));
+    EXPECT_FALSE(loadLightVolumeCache(path("folder.dds").c_str(), kStamp, out, &refusal));
+    EXPECT_NE(refusal, "");
 }
 
 TEST_F(LightVolumeCache, WritesOnlyTheMapsShape) {

@@ -9,6 +9,8 @@
 
 #include <cstdio>
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -96,3 +98,58 @@ TEST_F(ReadAtTest, ManyThreadsReadOneStreamAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+void writeText(const std::string &path, const std::string &text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+}  // namespace
+
+TEST(TemporaryNames, HaveTheTargetsLengthAndOurAlphabet) {
+    const struct {
+        const char *target, *name;
+        bool ours;
+    } cases[] = {
+        {"lightMap.dds", ".~f00n48370m", true},
+        {"lightMap.dds", ".~f00n48370", false},    // shorter than the target's name
+        {"lightMap.dds", ".~F00N48370M", false},   // capitals are never drawn
+        {"lightMap.dds", ".~f00n4837.m", false},
+        {"lightMap.dds", "x~f00n48370m", false},
+        {"a-very-long-screenshot-name.png", ".~0123456789abcd", true},  // at most 16 characters
+        {"a-very-long-screenshot-name.png", ".~0123456789abcde", false},
+        {"abc", ".~a", false},  // too short to have a recognisable name
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(files::isTemporaryNameFor(c.target, c.name), c.ours) << c.target << " " << c.name;
+    }
+}
+
+// A writer killed between naming its finished temporary and the rename
+// leaves the temporary behind; the next write of a file in that folder
+// removes it, but not a young one (a live writer's) nor other names.
+TEST(AtomicFileLeftovers, TheNextCommitRemovesOldTemporariesOfOurForm) {
+    ScratchDir scratch;
+    const std::string target = scratch.path("lightMap.dds");
+    const std::vector<std::string> names = {".~f00n48370m", ".~young12345", ".~other", ".~ABCDEFGHIJ", "keep.dds"};
+    for (const std::string &name : names) writeText(scratch.path(name), "leftover");
+    std::filesystem::create_directory(scratch.path(".~folder1234"));
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(2);
+    for (const char *name : {".~f00n48370m", ".~other", ".~ABCDEFGHIJ", "keep.dds"}) {
+        std::filesystem::last_write_time(scratch.path(name), old);
+    }
+    // Not every system lets a folder's time be set; a young folder stays too.
+    std::error_code ignored;
+    std::filesystem::last_write_time(scratch.path(".~folder1234"), old, ignored);
+
+    AtomicFile out;
+    ASSERT_NE(out.open(target.c_str()), nullptr);
+    ASSERT_TRUE(out.write("map", 3));
+    ASSERT_TRUE(out.commit());
+
+    std::vector<std::string> left = scratch.entries();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".~ABCDEFGHIJ", ".~folder1234", ".~other", ".~young12345", "keep.dds",
+                                              "lightMap.dds"}));
+}

@@ -1,11 +1,13 @@
 #include "platform/sdl/sdl_platform.h"
 
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <signal.h>
 
 #include "platform/desktop_folder.h"
 #include "platform/sdl/sdl_keys.h"
@@ -13,6 +15,28 @@
 namespace {
 
 const unsigned int VK_F10 = 121;
+
+// The signal that asked the program to end, set by the handler; the next
+// poll turns it into one close message.
+volatile std::sig_atomic_t caughtSignal = 0;
+bool signalClosed = false;
+
+extern "C" void catchStopSignal(int signal) { caughtSignal = signal; }
+
+// Our own handlers instead of SDL's, which make a quit event of both
+// signals and so lose which one came.
+void installStopSignalHandlers() {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = catchStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM}) {
+        struct sigaction previous;
+        // A signal ignored by whoever started the program stays ignored.
+        if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+        sigaction(signal, &action, nullptr);
+    }
+}
 
 bool sameAttributes(const GLAttributes &a, const GLAttributes &b) {
     return a.redBits == b.redBits && a.greenBits == b.greenBits && a.blueBits == b.blueBits &&
@@ -38,6 +62,22 @@ int glAttribute(SDL_GLattr attribute) {
     int value = 0;
     return SDL_GL_GetAttribute(attribute, &value) == 0 ? value : 0;
 }
+
+// The bit depths of the current context's default framebuffer, as a
+// compatibility context states them. SDL's own query asks the default
+// framebuffer's attachments, which raises GL_INVALID_OPERATION for a
+// buffer the framebuffer does not have (no stencil, for one).
+int framebufferBits(unsigned int name) {
+    typedef void (*GetIntegerv)(unsigned int, int *);
+    GetIntegerv get = reinterpret_cast<GetIntegerv>(SDL_GL_GetProcAddress("glGetIntegerv"));
+    int value = 0;
+    if (get != nullptr) get(name, &value);
+    return value;
+}
+
+// The GL enumerants of those depths (the legacy GL_*_BITS queries).
+const unsigned int kRedBits = 0x0D52, kGreenBits = 0x0D53, kBlueBits = 0x0D54, kAlphaBits = 0x0D55,
+                   kDepthBits = 0x0D56, kStencilBits = 0x0D57;
 
 // Latin-1 bytes to UTF-8, for the clipboard.
 std::string latin1ToUtf8(const char *text) {
@@ -108,6 +148,8 @@ bool SdlPlatform::openDisplay(std::string &error) {
     // Only a signal asks the program to end; the window's own close button
     // arrives as a close message.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    installStopSignalHandlers();
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // Without a desktop SDL falls back to drivers that draw nowhere; a
@@ -193,6 +235,9 @@ bool SdlPlatform::createWindow(const char *newTitle, int x, int y, int width, in
         window = makeWindow(windowAttributes);
     }
     if (window == nullptr) return false;
+    // Keys held before the window existed send no event of their own.
+    eventModifiers = SDL_GetModState();
+    ctrlAtMessage = (eventModifiers & KMOD_CTRL) != 0;
 
     Message created;
     created.type = MSG_CREATE;
@@ -258,11 +303,13 @@ void SdlPlatform::postClose() {
 }
 
 void SdlPlatform::postQuit(int exitCode) {
-    Pending quit{true, exitCode, Message{}};
+    Pending quit{true, exitCode, Message{}, ctrlAtMessage};
     pending.push_back(quit);
 }
 
-void SdlPlatform::queue(const Message &message) { pending.push_back(Pending{false, 0, message}); }
+void SdlPlatform::queue(const Message &message) {
+    pending.push_back(Pending{false, 0, message, (eventModifiers & KMOD_CTRL) != 0});
+}
 
 void SdlPlatform::queueOuterRectangle(bool noSize) {
     if (window == nullptr) return;
@@ -283,12 +330,19 @@ void SdlPlatform::queueOuterRectangle(bool noSize) {
     queue(moved);
 }
 
+int SdlPlatform::stopSignal() { return int(caughtSignal); }
+
 PollResult SdlPlatform::pollMessage(int &exitCode) {
+    if (caughtSignal != 0 && !signalClosed) {
+        signalClosed = true;
+        postClose();
+    }
     SDL_Event event;
     while (pending.empty() && videoStarted && SDL_PollEvent(&event)) translate(event);
     if (pending.empty()) return POLL_EMPTY;
     const Pending next = pending.front();
     pending.pop_front();
+    ctrlAtMessage = next.ctrlDown;
     if (next.quit) {
         exitCode = next.exitCode;
         return POLL_QUIT;
@@ -325,6 +379,9 @@ void SdlPlatform::translate(const SDL_Event &event) {
         break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
+        // Each key event carries the modifiers as they were when it
+        // happened; the characters and messages that follow it see those.
+        eventModifiers = event.key.keysym.mod;
         if (event.key.windowID != ours) break;
         const unsigned int vk = sdlKeyToVirtualKey(event.key.keysym.sym, event.key.keysym.scancode);
         if (vk == 0) break;
@@ -354,7 +411,7 @@ void SdlPlatform::translate(const SDL_Event &event) {
         break;
     }
     case SDL_TEXTINPUT:
-        if (event.text.windowID != ours || (SDL_GetModState() & KMOD_ALT) != 0) break;
+        if (event.text.windowID != ours || (eventModifiers & KMOD_ALT) != 0) break;
         utf8ToLatin1(event.text.text, queueCharacter);
         break;
     case SDL_MOUSEMOTION:
@@ -385,7 +442,7 @@ void SdlPlatform::translate(const SDL_Event &event) {
     }
 }
 
-bool SdlPlatform::isCtrlDown() { return (SDL_GetModState() & KMOD_CTRL) != 0; }
+bool SdlPlatform::isCtrlDown() { return ctrlAtMessage; }
 
 void SdlPlatform::showCursor(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
 
@@ -496,12 +553,12 @@ bool SdlPlatform::createGLContext(const GLAttributes &wanted, GLAttributes &gran
     }
     SDL_GL_MakeCurrent(window, context);
 
-    granted.redBits = glAttribute(SDL_GL_RED_SIZE);
-    granted.greenBits = glAttribute(SDL_GL_GREEN_SIZE);
-    granted.blueBits = glAttribute(SDL_GL_BLUE_SIZE);
-    granted.alphaBits = glAttribute(SDL_GL_ALPHA_SIZE);
-    granted.depthBits = glAttribute(SDL_GL_DEPTH_SIZE);
-    granted.stencilBits = glAttribute(SDL_GL_STENCIL_SIZE);
+    granted.redBits = framebufferBits(kRedBits);
+    granted.greenBits = framebufferBits(kGreenBits);
+    granted.blueBits = framebufferBits(kBlueBits);
+    granted.alphaBits = framebufferBits(kAlphaBits);
+    granted.depthBits = framebufferBits(kDepthBits);
+    granted.stencilBits = framebufferBits(kStencilBits);
     granted.sampleBuffers = glAttribute(SDL_GL_MULTISAMPLEBUFFERS);
     granted.samples = glAttribute(SDL_GL_MULTISAMPLESAMPLES);
     granted.doubleBuffer = glAttribute(SDL_GL_DOUBLEBUFFER) != 0;

@@ -40,6 +40,7 @@ public:
     void postClose() override;
     void postQuit(int exitCode) override;
     PollResult pollMessage(int &exitCode) override;
+    int stopSignal() override;
     bool isCtrlDown() override;
     void showCursor(bool visible) override;
     void setCursorPos(int screenX, int screenY) override;
@@ -69,6 +70,7 @@ private:
         bool quit;
         int exitCode;
         Message message;
+        bool ctrlDown;  // Ctrl as of the event the message came from
     };
 
     // Makes the SDL window for the remembered rectangle with `attributes`.
@@ -90,6 +92,11 @@ private:
     bool fullscreenModeSet = false;
     int fullscreenModeIndex = 0;
     std::deque<Pending> pending;
+    // The modifier keys as of the latest key event translated, and Ctrl as
+    // of the message being dispatched: the state when each key went down,
+    // not the state after every queued event.
+    unsigned int eventModifiers = 0;
+    bool ctrlAtMessage = false;
     SettingsFile settings;
     std::string windowSystemExtensions;
 };

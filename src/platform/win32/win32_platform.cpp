@@ -118,7 +118,7 @@ void Win32Platform::postClose() {
     } else {
         Message close;
         close.type = MSG_CLOSE;
-        pending.push_back(close);
+        queue(close);
     }
 }
 
@@ -137,9 +137,10 @@ PollResult Win32Platform::pollMessage(int &exitCode) {
         DispatchMessageA(&message);
     }
     if (pending.empty()) return POLL_EMPTY;
-    const Message next = pending.front();
+    const Pending next = pending.front();
     pending.pop_front();
-    if (windowProc != nullptr) windowProc(next);
+    ctrlAtMessage = next.ctrlDown;
+    if (windowProc != nullptr) windowProc(next.message);
     return POLL_DISPATCHED;
 }
 
@@ -164,13 +165,13 @@ bool Win32Platform::translate(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
     case WM_CLOSE:
         // Not the default (which destroys the window): the framework decides.
         m.type = MSG_CLOSE;
-        pending.push_back(m);
+        queue(m);
         return true;
     case WM_SIZE:
         m.type = MSG_SIZE;
         m.width = LOWORD(lParam);
         m.height = HIWORD(lParam);
-        pending.push_back(m);
+        queue(m);
         return true;
     case WM_WINDOWPOSCHANGED: {
         const WINDOWPOS *position = reinterpret_cast<const WINDOWPOS *>(lParam);
@@ -189,28 +190,28 @@ bool Win32Platform::translate(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
             m.height = position->cy;
         }
         m.noSize = (position->flags & SWP_NOSIZE) != 0;
-        pending.push_back(m);
+        queue(m);
         return false;  // the default sends WM_SIZE and WM_MOVE
     }
     case WM_KEYDOWN:
     case WM_KEYUP:
         m.type = message == WM_KEYDOWN ? MSG_KEYDOWN : MSG_KEYUP;
         m.key = unsigned(wParam);
-        pending.push_back(m);
+        queue(m);
         return true;
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP:
         m.type = message == WM_SYSKEYDOWN ? MSG_SYSKEYDOWN : MSG_SYSKEYUP;
         m.key = unsigned(wParam);
         m.altDown = (lParam & (1 << 29)) != 0;
-        pending.push_back(m);
+        queue(m);
         // Alt+F4 closes as everywhere; every other system key is ours, so
         // Alt or F10 never enters the (modal) menu loop.
         return !(message == WM_SYSKEYDOWN && wParam == VK_F4 && m.altDown);
     case WM_CHAR:
         m.type = MSG_CHAR;
         m.key = unsigned(wParam) & 0xFF;
-        pending.push_back(m);
+        queue(m);
         return true;
     case WM_SYSCHAR:
         return true;  // no beep for Alt+letter
@@ -226,14 +227,20 @@ bool Win32Platform::translate(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
                                              : MSG_RBUTTONUP;
         m.x = GET_X_LPARAM(lParam);
         m.y = GET_Y_LPARAM(lParam);
-        pending.push_back(m);
+        queue(m);
         return true;
     default:
         return false;
     }
 }
 
-bool Win32Platform::isCtrlDown() { return (GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0; }
+// GetKeyState answers as of the system message being handled (the one the
+// translation runs for), not as the keyboard is now.
+void Win32Platform::queue(const Message &message) {
+    pending.push_back(Pending{message, (GetKeyState(VK_CONTROL) & 0x8000) != 0});
+}
+
+bool Win32Platform::isCtrlDown() { return ctrlAtMessage; }
 
 void Win32Platform::showCursor(bool visible) { ShowCursor(visible ? TRUE : FALSE); }
 

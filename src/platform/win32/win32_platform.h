@@ -87,7 +87,15 @@ private:
     HWND window = nullptr;
     HDC deviceContext = nullptr;
     HGLRC renderingContext = nullptr;
-    std::deque<Message> pending;  // translated, not yet dispatched
+    // Translated, not yet dispatched, each with Ctrl as of the system
+    // message it came from.
+    struct Pending {
+        Message message;
+        bool ctrlDown;
+    };
+    std::deque<Pending> pending;
+    void queue(const Message &message);
+    bool ctrlAtMessage = false;  // Ctrl as of the message being dispatched
     std::vector<DEVMODEA> systemModes;  // by enumeration index
     RegistrySettings settings;
     WglProbeResult probe;
