@@ -2,7 +2,9 @@
 // ones among them: building the tree and laying out the fast query must
 // neither crash nor allocate without bound, and every fast answer (one
 // segment, a fan of segments from one start, with and without a box around
-// the start) must be the tree's own.
+// the start, and a block of up to 64 starts walked at once) must be the
+// tree's own.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -102,6 +104,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         for (size_t i = 0; i < ends.size(); i++) {
             const bool expected = tree.intersects(start, ends[i], nullptr, false, nullptr);
             if (plain.test(int(i)) != expected || masked.test(int(i)) != expected) std::abort();
+        }
+    }
+    // All the starts at once, as a block of voxels, in the box around them.
+    const int block = int(std::min(starts.size(), size_t(BSP_BLOCK_STARTS)));
+    vec3 lo = starts[0], hi = starts[0];
+    for (int v = 1; v < block; v++) {
+        lo = vec3(std::fmin(lo.x, starts[size_t(v)].x), std::fmin(lo.y, starts[size_t(v)].y), std::fmin(lo.z, starts[size_t(v)].z));
+        hi = vec3(std::fmax(hi.x, starts[size_t(v)].x), std::fmax(hi.y, starts[size_t(v)].y), std::fmax(hi.z, starts[size_t(v)].z));
+    }
+    BspQuery::Box box(query, fan, lo, hi);
+    BspEndMask blocked[BSP_BLOCK_STARTS];
+    query.blockedEndsOfBlock(starts.data(), block, fan, &box, blocked);
+    for (int v = 0; v < block; v++) {
+        for (size_t i = 0; i < ends.size(); i++) {
+            if (blocked[v].test(int(i)) != tree.intersects(starts[size_t(v)], ends[i], nullptr, false, nullptr))
+                std::abort();
         }
     }
     return 0;

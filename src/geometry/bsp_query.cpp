@@ -714,3 +714,93 @@ BspEndMask BspQuery::blockedEnds(const vec3 &start, const Ends &ends, Box *box) 
     }
     return all & ~open;
 }
+
+void BspQuery::blockedEndsOfBlock(const vec3 *starts, int count, const Ends &ends, Box *box,
+                                  BspEndMask *blocked) const {
+    if (count > BSP_BLOCK_STARTS) count = BSP_BLOCK_STARTS;
+    BspEndMask all;
+    for (int i = 0; i < ends.size(); i++) all.set(i);
+    if (nodeCount == 0 || count <= 0) {
+        for (int v = 0; v < count; v++) blocked[v] = BspEndMask();
+        return;
+    }
+    // The walk of blockedEnds for every start at once. An entry is a node,
+    // the starts whose walks reach it and the ends they reach it with: the
+    // starts on the front side of a node go on to the front child with all
+    // their ends and to the back child with the ends behind the plane, the
+    // others to the back child with all and to the front child with the
+    // ends in front, which is each segment's own walk. Ends already blocked
+    // for a start are dropped as the entries are taken.
+    struct Entry {
+        int node;
+        uint64_t starts;
+        BspEndMask ends;
+    };
+    BspEndMask open[BSP_BLOCK_STARTS];
+    for (int v = 0; v < count; v++) open[v] = all;
+    float s0[BSP_BLOCK_STARTS];
+    WalkStack<Entry> stack(3 * depth + 2);
+    stack.push({0, count == 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1, all});
+    while (!stack.empty()) {
+        const Entry entry = stack.pop();
+        uint64_t reaching = 0;
+        for (uint64_t bits = entry.starts; bits != 0; bits &= bits - 1) {
+            const int v = __builtin_ctzll(bits);
+            if ((entry.ends & open[v]).any()) reaching |= uint64_t(1) << v;
+        }
+        if (reaching == 0) continue;
+        const QueryNode &node = nodes[size_t(entry.node)];
+        if (node.leaf) {
+            for (uint64_t bits = reaching; bits != 0; bits &= bits - 1) {
+                const int v = __builtin_ctzll(bits);
+                const BspEndMask tested = entry.ends & open[v];
+                for (int w = 0; w < 2; w++) {
+                    for (uint64_t e = tested.bits[w]; e != 0; e &= e - 1) {
+                        const int i = 64 * w + __builtin_ctzll(e);
+                        if (leafHit(node, starts[v], ends.points[size_t(i)])) open[v].clear(i);
+                    }
+                }
+            }
+            continue;
+        }
+        uint64_t inFront = 0;
+        for (uint64_t bits = reaching; bits != 0; bits &= bits - 1) {
+            const int v = __builtin_ctzll(bits);
+            s0[v] = planeDistance(node.normal, node.offset, starts[v]);
+            if (s0[v] > 0.0f) inFront |= uint64_t(1) << v;
+        }
+        const uint64_t behind = reaching & ~inFront;
+        const BspEndMask fromFront = entry.ends & ends.behind[size_t(entry.node)];
+        const BspEndMask fromBehind = entry.ends & ends.inFront[size_t(entry.node)];
+        if (node.count > 0) {
+            const NodeCull &cull = culls[size_t(entry.node)];
+            for (int side = 0; side < 2; side++) {
+                const uint64_t group = side == 0 ? inFront : behind;
+                const BspEndMask &crossing = side == 0 ? fromFront : fromBehind;
+                if (group == 0 || !crossing.any()) continue;
+                BspEndMask wanted;
+                for (uint64_t bits = group; bits != 0; bits &= bits - 1) wanted |= crossing & open[__builtin_ctzll(bits)];
+                const BspEndMask may = box != nullptr ? mayHit(*box, ends, entry.node, wanted) : wanted;
+                for (uint64_t bits = group; bits != 0; bits &= bits - 1) {
+                    const int v = __builtin_ctzll(bits);
+                    const BspEndMask tested = may & crossing & open[v];
+                    for (int w = 0; w < 2; w++) {
+                        for (uint64_t e = tested.bits[w]; e != 0; e &= e - 1) {
+                            const int i = 64 * w + __builtin_ctzll(e);
+                            if (crossedHit(node, cull, s0[v], starts[v], ends.points[size_t(i)])) open[v].clear(i);
+                        }
+                    }
+                }
+            }
+        }
+        if (node.back >= 0) {
+            if (behind != 0) stack.push({node.back, behind, entry.ends});
+            if (inFront != 0 && fromFront.any()) stack.push({node.back, inFront, fromFront});
+        }
+        if (node.front >= 0) {
+            if (inFront != 0) stack.push({node.front, inFront, entry.ends});
+            if (behind != 0 && fromBehind.any()) stack.push({node.front, behind, fromBehind});
+        }
+    }
+    for (int v = 0; v < count; v++) blocked[v] = all & ~open[v];
+}

@@ -26,6 +26,7 @@
 #include "utilities/vector_math.h"
 
 constexpr int BSP_FAN_MAX_ENDS = 128;
+constexpr int BSP_BLOCK_STARTS = 64;
 // The fan ends keep the culling pyramids of the tree's regions up to this
 // many bytes (the shipped room needs some 43 MB for its 100 ends), in the
 // order of the nodes (the root's first); those of further regions are made
@@ -44,6 +45,11 @@ struct BspEndMask {
     int count() const { return __builtin_popcountll(bits[0]) + __builtin_popcountll(bits[1]); }
     BspEndMask operator&(const BspEndMask &o) const { return {{bits[0] & o.bits[0], bits[1] & o.bits[1]}}; }
     BspEndMask operator~() const { return {{~bits[0], ~bits[1]}}; }
+    BspEndMask &operator|=(const BspEndMask &o) {
+        bits[0] |= o.bits[0];
+        bits[1] |= o.bits[1];
+        return *this;
+    }
 };
 
 class BspQuery {
@@ -87,6 +93,11 @@ public:
     // intersects(start, ends[i]). With a box that holds start, a node's
     // triangles are tested only for the ends the box lets through.
     BspEndMask blockedEnds(const vec3 &start, const Ends &ends, Box *box = nullptr) const;
+
+    // The same for up to BSP_BLOCK_STARTS starts at once (a block of voxels)
+    // in one walk: blocked[k] = blockedEnds(starts[k], ends, box). The box,
+    // when given, holds every start.
+    void blockedEndsOfBlock(const vec3 *starts, int count, const Ends &ends, Box *box, BspEndMask *blocked) const;
 
     // What the query keeps per node of the tree's layout besides it.
     struct NodeCull {

@@ -227,15 +227,15 @@ bool computeLightVolume(const BspTree &bsp, const vec3 &lightPos, const LightSam
             }
         }
         BspQuery::Box box(query, ends, lo, hi);
+        // One walk of the tree for the block's 64 starts.
+        BspEndMask blocked[kBlock * kBlock * kBlock];
+        query.blockedEndsOfBlock(p, kBlock * kBlock * kBlock, ends, &box, blocked);
         k = 0;
         for (int z = 0; z < kBlock; z++) {
             for (int y = 0; y < kBlock; y++) {
                 unsigned char *dst = bytes + size_t(bx * kBlock) +
                                      LIGHT_VOLUME_WIDTH * (size_t(by * kBlock + y) + LIGHT_VOLUME_HEIGHT * size_t(bz * kBlock + z));
-                for (int x = 0; x < kBlock; x++, k++) {
-                    const int blocked = query.blockedEnds(p[k], ends, &box).count();
-                    dst[x] = lightVolumeByte(LIGHT_VOLUME_SAMPLES - blocked);
-                }
+                for (int x = 0; x < kBlock; x++, k++) dst[x] = lightVolumeByte(LIGHT_VOLUME_SAMPLES - blocked[k].count());
             }
         }
     };

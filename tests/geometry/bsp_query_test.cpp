@@ -167,6 +167,45 @@ TEST_P(BspQueryAgrees, WithTheTreeOnFansOfSegmentsFromOneStart) {
     }
 }
 
+TEST_P(BspQueryAgrees, WithTheTreeOnBlocksOfStarts) {
+    // 64 starts at once, as the map's blocks of voxels: a grid of starts in
+    // a box, some of them moved onto awkward points (corners, edges, points
+    // on planes) that lie in the box, with and without the box's masks.
+    const Model model = GetParam().make();
+    const auto built = build(model);
+    std::mt19937 random(31);
+    const std::vector<vec3> awkward = awkwardPoints(model, random);
+    const std::vector<Segment> segments = segmentsFor(model, GetParam().lo, GetParam().hi, 6400);
+    vec3 ends[100];
+    for (int i = 0; i < 100; i++) ends[i] = segments[size_t(i) * 5 + 1].end;
+    const BspQuery::Ends fanEnds(*built->query, ends, 100);
+    for (size_t k = 0; k < 40; k++) {
+        const vec3 centre = k % 2 == 0 ? segments[k * 97].start : awkward[k * 131 % awkward.size()];
+        const vec3 lo = centre - vec3(24, 24, 24), hi = centre + vec3(24, 24, 24);
+        vec3 starts[BSP_BLOCK_STARTS];
+        for (int v = 0; v < BSP_BLOCK_STARTS; v++) {
+            starts[v] = lo + vec3(float(v % 4), float(v / 4 % 4), float(v / 16)) * 16.0f;
+            const vec3 &a = awkward[(k * 7 + size_t(v) * 13) % awkward.size()];
+            const bool inBox = a.x >= lo.x && a.y >= lo.y && a.z >= lo.z && a.x <= hi.x && a.y <= hi.y && a.z <= hi.z;
+            if (inBox) starts[v] = a;
+        }
+        starts[5] = centre;
+        BspQuery::Box box(*built->query, fanEnds, lo, hi);
+        BspEndMask masked[BSP_BLOCK_STARTS], plain[BSP_BLOCK_STARTS];
+        built->query->blockedEndsOfBlock(starts, BSP_BLOCK_STARTS, fanEnds, &box, masked);
+        built->query->blockedEndsOfBlock(starts, 37, fanEnds, nullptr, plain);  // a part block too
+        for (int v = 0; v < BSP_BLOCK_STARTS; v++) {
+            for (int i = 0; i < 100; i++) {
+                const bool expected = built->tree.intersects(starts[v], ends[i], nullptr, false, nullptr);
+                ASSERT_EQ(masked[v].test(i), expected) << "block " << k << " start " << v << " end " << i;
+                if (v < 37) {
+                    ASSERT_EQ(plain[v].test(i), expected) << "block " << k << " start " << v << " end " << i;
+                }
+            }
+        }
+    }
+}
+
 TEST_P(BspQueryAgrees, WithTheTreeOnFansThroughCornersAndEdges) {
     // Each fan's segments pass exactly through corners and edge points of
     // the triangles, where the culling's allowances for rounding matter.
