@@ -7,6 +7,7 @@
 // TGA, BMP and PCX files are read on several threads; the OneThread
 // figures are the same loads held to the calling thread. Loads are timed
 // by the wall clock.
+#include "bench_picture.h"
 #include "image/image.h"
 #include "utilities/job_pool.h"
 
@@ -26,24 +27,15 @@ namespace {
 
 const int kSize = 2048;
 
-// A picture with smooth areas and fine detail, so the codecs do real work.
+// The test picture, saved in every format the benchmarks read.
 struct Files {
     std::string dir;
     std::vector<unsigned char> pixels;
     Files() {
         dir = (std::filesystem::temp_directory_path() / "tarvo-bench-image-files").string();
         std::filesystem::create_directories(dir);
-        pixels.resize(size_t(kSize) * kSize * 3);
         unsigned seed = 1;
-        for (int y = 0; y < kSize; y++) {
-            for (int x = 0; x < kSize; x++) {
-                seed = seed * 1103515245u + 12345u;
-                unsigned char *p = &pixels[(size_t(y) * kSize + x) * 3];
-                p[0] = (unsigned char)((x / 8 + y / 16) & 255);
-                p[1] = (unsigned char)(((x * y) >> 10) & 255);
-                p[2] = (unsigned char)(((x + y) >> 3) ^ ((seed >> 16) & 15));
-            }
-        }
+        pixels = makeBenchPicture(kSize, seed);
         Image image;
         image.loadFromMemory(pixels.data(), kSize, kSize, FORMAT_RGB8, false, false);
         for (const char *ext : {"png", "jpg", "tga", "bmp", "pcx"}) image.saveImage(path(ext).c_str(), true, 90);

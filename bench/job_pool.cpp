@@ -14,6 +14,7 @@
 // process (every thread) per image, in milliseconds.
 //
 //   bench_job_pool [--repeat N] [--spins a,b,...]   (spins in microseconds)
+#include "bench_picture.h"
 #include "image/image.h"
 #include "utilities/job_pool.h"
 
@@ -56,17 +57,8 @@ struct Pictures {
     Pictures() {
         dir = (std::filesystem::temp_directory_path() / "tarvo-bench-job-pool").string();
         std::filesystem::create_directories(dir);
-        std::vector<unsigned char> pixels(size_t(kSize) * kSize * 3);
         unsigned seed = 1;
-        for (int y = 0; y < kSize; y++) {
-            for (int x = 0; x < kSize; x++) {
-                seed = seed * 1103515245u + 12345u;
-                unsigned char *p = &pixels[(size_t(y) * kSize + x) * 3];
-                p[0] = (unsigned char)((x / 8 + y / 16) & 255);
-                p[1] = (unsigned char)(((x * y) >> 10) & 255);
-                p[2] = (unsigned char)(((x + y) >> 3) ^ ((seed >> 16) & 15));
-            }
-        }
+        std::vector<unsigned char> pixels = makeBenchPicture(kSize, seed);
         Image image;
         image.loadFromMemory(pixels.data(), kSize, kSize, FORMAT_RGB8, false, false);
         for (const char *ext : {"tga", "bmp", "pcx"}) image.saveImage(path(ext).c_str(), true, 90);
