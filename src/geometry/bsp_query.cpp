@@ -62,10 +62,32 @@ BspQuery::BspQuery(const BspTree &tree) {
     for (size_t n = 0; n < nodeCount; n++) {
         if (!nodes[n].leaf && nodes[n].count > 0) prepareNode(int(n));
     }
+    // The grids as the lane kernels read them, now that the arrays stay.
+    gridViews.reserve(grids.size());
+    for (const Grid &g : grids) {
+        bsp_lanes::GridView view;
+        view.u[0] = g.u.x;
+        view.u[1] = g.u.y;
+        view.u[2] = g.u.z;
+        view.v[0] = g.v.x;
+        view.v[1] = g.v.y;
+        view.v[2] = g.v.z;
+        view.u0 = g.u0;
+        view.v0 = g.v0;
+        view.uScale = g.uScale;
+        view.vScale = g.vScale;
+        view.nu = g.nu;
+        view.nv = g.nv;
+        view.cellStarts = cellStarts.data() + g.cells;
+        view.always = cellItems.data() + g.always;
+        view.alwaysCount = g.alwaysCount;
+        gridViews.push_back(view);
+    }
 }
 
 size_t BspQuery::memoryBytes() const {
     return culls.capacity() * sizeof(NodeCull) + grids.capacity() * sizeof(Grid) +
+           gridViews.capacity() * sizeof(bsp_lanes::GridView) +
            regions.capacity() * sizeof(Region) + (cellStarts.capacity() + cellItems.capacity()) * sizeof(unsigned);
 }
 
@@ -309,22 +331,24 @@ void BspQuery::makeRegions(const QueryNode &node, NodeCull &cull, const NodeBoun
             const double len = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
             if (!(len > 1e-12)) continue;
             for (double &x : e) x /= len;
-            const double kn = e[0] * N[0] + e[1] * N[1] + e[2] * N[2];
-            if (std::fabs(kn) > 0.5) continue;
-            // The line of the plane where this edge's test reaches -band.
-            const double ec = e[0] * t.corner[i].x + e[1] * t.corner[i].y + e[2] * t.corner[i].z - band;
-            const double a = (-double(node.offset) - kn * ec) / (nn - kn * kn), b = ec - a * kn;
-            double w[3], wl = 0;
+            // The edge direction's slant out of the plane.
+            const double slant = e[0] * N[0] + e[1] * N[1] + e[2] * N[2];
+            if (std::fabs(slant) > 0.5) continue;
+            // The line of the plane where this edge's test reaches -band:
+            // the points p of the plane with dot(e, p) = level.
+            const double level = e[0] * t.corner[i].x + e[1] * t.corner[i].y + e[2] * t.corner[i].z - band;
+            const double a = (-double(node.offset) - slant * level) / (nn - slant * slant), b = level - a * slant;
+            double inPlane[3], inPlaneLength = 0;
             for (int x = 0; x < 3; x++) {
                 r.point[r.lines][x] = a * N[x] + b * e[x];
-                w[x] = e[x] - kn * N[x] / nn;
-                wl += w[x] * w[x];
+                inPlane[x] = e[x] - slant * N[x] / nn;
+                inPlaneLength += inPlane[x] * inPlane[x];
             }
-            wl = std::sqrt(wl);
+            inPlaneLength = std::sqrt(inPlaneLength);
             r.along[r.lines][0] = N[1] * e[2] - N[2] * e[1];
             r.along[r.lines][1] = N[2] * e[0] - N[0] * e[2];
             r.along[r.lines][2] = N[0] * e[1] - N[1] * e[0];
-            for (int x = 0; x < 3; x++) r.inward[r.lines][x] = w[x] / wl;
+            for (int x = 0; x < 3; x++) r.inward[r.lines][x] = inPlane[x] / inPlaneLength;
             r.lines++;
         }
         return r.lines >= 2;
@@ -528,25 +552,77 @@ BspQuery::Ends::Ends(const BspQuery &query, const vec3 *ends, int count, size_t 
     firm = 8 * error + 0.5;
 
     if (points.empty()) return;
-    storedRegions = std::min(query.regions.size(), pyramidBytes / (sizeof(Pyramid) * points.size()));
-    pyramids.resize(storedRegions * points.size());
+    constexpr size_t kChunk = bsp_lanes::kEndChunk;
+    const size_t chunkCount = (points.size() + kChunk - 1) / kChunk;
+    chunks.assign(chunkCount, bsp_lanes::EndChunk{});
+    for (size_t i = 0; i < points.size(); i++) {
+        chunks[i / kChunk].x[i % kChunk] = points[i].x;
+        chunks[i / kChunk].y[i % kChunk] = points[i].y;
+        chunks[i / kChunk].z[i % kChunk] = points[i].z;
+    }
+    storedRegions = std::min(query.regions.size(), pyramidBytes / (sizeof(bsp_lanes::PyramidChunk) * chunkCount));
+    pyramids.resize(storedRegions * chunkCount);
     const double regionsPerNode = double(query.regions.size()) / double(query.nodeCount);
     JobPool::process().forRanges(query.nodeCount, 100.0 * double(points.size()) * regionsPerNode, [&](size_t first, size_t end) {
         for (size_t n = first; n < end; n++) {
             const NodeCull &cull = query.culls[n];
             for (int r = cull.region; r >= 0 && r < cull.region + cull.regionCount && size_t(r) < storedRegions; r++) {
-                for (size_t i = 0; i < points.size(); i++) {
-                    pyramids[size_t(r) * points.size() + i] = makePyramid(query, int(n), r, i);
+                for (size_t c = 0; c < chunkCount; c++) {
+                    // A chunk's unused planes and those of ends always
+                    // tested hold zeros.
+                    bsp_lanes::PyramidChunk chunk{};
+                    for (size_t e = 0; e < kChunk && c * kChunk + e < points.size(); e++) {
+                        const Pyramid py = makePyramid(query, int(n), r, c * kChunk + e);
+                        if (py.always) {
+                            chunk.always |= 1u << e;
+                            continue;
+                        }
+                        for (int j = 0; j < py.planes; j++) {
+                            for (int k = 0; k < 3; k++) chunk.m[j][k][e] = py.m[j][k];
+                        }
+                    }
+                    pyramids[size_t(r) * chunkCount + c] = chunk;
                 }
             }
         }
     });
 }
 
+bool BspQuery::Ends::holds(const BspQuery &query, int node, size_t r, size_t i, const Box &box) const {
+    // dot(m, centre - L) + |m| . half: how far the box reaches into the
+    // plane's inside; the pyramid cannot hold it when some plane's is below
+    // -1e-3. Region r's pyramid comes from the chunks or is made again.
+    double m[4][3];
+    int planes = query.regions[r].lines;
+    if (r < storedRegions) {
+        const size_t c = i / bsp_lanes::kEndChunk, e = i % bsp_lanes::kEndChunk;
+        const bsp_lanes::PyramidChunk &chunk = pyramids[r * chunks.size() + c];
+        if ((chunk.always >> e) & 1) return true;
+        for (int j = 0; j < planes; j++) {
+            for (int k = 0; k < 3; k++) m[j][k] = chunk.m[j][k][e];
+        }
+    } else {
+        const Pyramid py = makePyramid(query, node, int(r), i);
+        if (py.always) return true;
+        planes = py.planes;
+        for (int j = 0; j < planes; j++) {
+            for (int k = 0; k < 3; k++) m[j][k] = py.m[j][k];
+        }
+    }
+    const vec3 &L = points[i];
+    const double d[3] = {box.centre[0] - L.x, box.centre[1] - L.y, box.centre[2] - L.z};
+    for (int j = 0; j < planes; j++) {
+        const double most = m[j][0] * d[0] + m[j][1] * d[1] + m[j][2] * d[2] + std::fabs(m[j][0]) * box.half[0] +
+                            std::fabs(m[j][1]) * box.half[1] + std::fabs(m[j][2]) * box.half[2];
+        if (most < -1e-3) return false;
+    }
+    return true;
+}
+
 
 size_t BspQuery::Ends::memoryBytes() const {
     return points.capacity() * sizeof(vec3) + (behind.capacity() + inFront.capacity()) * sizeof(BspEndMask) +
-           pyramids.capacity() * sizeof(Pyramid);
+           pyramids.capacity() * sizeof(bsp_lanes::PyramidChunk) + chunks.capacity() * sizeof(bsp_lanes::EndChunk);
 }
 
 BspQuery::Ends::Pyramid BspQuery::Ends::makePyramid(const BspQuery &query, int nodeIndex, int r, size_t i) const {
@@ -563,13 +639,14 @@ BspQuery::Ends::Pyramid BspQuery::Ends::makePyramid(const BspQuery &query, int n
     py.always = always;
     for (int j = 0; j < g.lines && !py.always; j++) {
         // The line moved outwards by `widen`; the plane through it and L.
-        double q[3], inner[3];
+        double moved[3], inner[3];
         for (int k = 0; k < 3; k++) {
-            q[k] = g.point[j][k] - widen * g.inward[j][k] - L[k];
-            inner[k] = q[k] + g.inward[j][k];
+            moved[k] = g.point[j][k] - widen * g.inward[j][k] - L[k];
+            inner[k] = moved[k] + g.inward[j][k];
         }
-        const double *t = g.along[j];
-        const double m[3] = {q[1] * t[2] - q[2] * t[1], q[2] * t[0] - q[0] * t[2], q[0] * t[1] - q[1] * t[0]};
+        const double *along = g.along[j];
+        const double m[3] = {moved[1] * along[2] - moved[2] * along[1], moved[2] * along[0] - moved[0] * along[2],
+                             moved[0] * along[1] - moved[1] * along[0]};
         const double len = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
         if (!(len > 1e-9)) {
             py.always = true;
@@ -619,47 +696,56 @@ BspQuery::Box::Judged &BspQuery::Box::judged(int node) {
     }
 }
 
-BspEndMask BspQuery::mayHit(Box &box, const Ends &ends, int index, const BspEndMask &wanted) const {
+BspEndMask BspQuery::mayHit(Box &box, const Ends &ends, int index, const BspEndMask &wanted,
+                            const bsp_lanes::Kernels *kernels) const {
     const NodeCull &cull = culls[size_t(index)];
     if (!box.cull || cull.region < 0) return wanted;
     Box::Judged &judged = box.judged(index);
     const BspEndMask unknown = wanted & ~judged.known;
-    if (unknown.any()) {
-        const auto inside = [&](const Ends::Pyramid &pyramid, const vec3 &L) {
-            if (pyramid.always) return true;
-            const double d[3] = {box.centre[0] - L.x, box.centre[1] - L.y, box.centre[2] - L.z};
-            for (int k = 0; k < pyramid.planes; k++) {
-                const double *m = pyramid.m[k];
-                const double most = m[0] * d[0] + m[1] * d[1] + m[2] * d[2] + std::fabs(m[0]) * box.half[0] +
-                                    std::fabs(m[1]) * box.half[1] + std::fabs(m[2]) * box.half[2];
-                if (most < -1e-3) return false;
-            }
-            return true;
-        };
-        // Pyramids past the stored ones are made again: once per box, node
-        // and end, which a soup of small triangles repays many times over
-        // in crossing tests saved for the block's 64 voxels.
-        const auto insideRegion = [&](int part, size_t i) {
-            const size_t r = size_t(cull.region + part);
-            if (r < ends.storedRegions) return inside(ends.pyramids[r * ends.points.size() + i], ends.points[i]);
-            return inside(ends.makePyramid(*this, index, int(r), i), ends.points[i]);
-        };
-        // The rectangle of the whole (when there is one) first: if it
-        // misses, no group can hit; then the groups, then the thin ones.
-        const int groupsFirst = cull.whole ? 1 : 0, thinFirst = groupsFirst + cull.groups;
-        for (int w = 0; w < 2; w++) {
-            for (uint64_t bits = unknown.bits[w]; bits != 0; bits &= bits - 1) {
-                const size_t i = size_t(64 * w + __builtin_ctzll(bits));
-                bool any = false;
-                if (!cull.whole || insideRegion(0, i)) {
-                    any = cull.whole && cull.groups == 0;
-                    for (int part = groupsFirst; part < thinFirst && !any; part++) any = insideRegion(part, i);
-                }
-                for (int part = thinFirst; part < cull.regionCount && !any; part++) any = insideRegion(part, i);
-                if (any) judged.may.set(int(i));
-                judged.known.set(int(i));
-            }
+    if (!unknown.any()) return wanted & judged.may;
+    constexpr int kChunk = bsp_lanes::kEndChunk;
+    // The ends of `among` (bits of chunk c) whose pyramid of the node's
+    // region `part` may hold the box: a chunk at once with the kernels,
+    // otherwise end by end. Pyramids past the stored ones are made again:
+    // once per box, node and end, which a soup of small triangles repays
+    // many times over in crossing tests saved for the block's 64 voxels.
+    const auto holding = [&](int part, size_t c, uint32_t among) {
+        const size_t r = size_t(cull.region + part);
+        if (kernels != nullptr && r < ends.storedRegions) {
+            return kernels->pyramidsHold(ends.pyramids[r * ends.chunks.size() + c], regions[r].lines, ends.chunks[c],
+                                         box.centre, box.half) &
+                   among;
         }
+        uint32_t held = 0;
+        for (uint32_t bits = among; bits != 0; bits &= bits - 1) {
+            const int e = __builtin_ctz(bits);
+            if (ends.holds(*this, index, r, c * kChunk + size_t(e), box)) held |= 1u << e;
+        }
+        return held;
+    };
+    // The rectangle of the whole (when there is one) first: if it misses,
+    // no group can hit; then the groups, then the thin ones.
+    const int groupsFirst = cull.whole ? 1 : 0, thinFirst = groupsFirst + cull.groups;
+    for (size_t c = 0; c < ends.chunks.size(); c++) {
+        const uint32_t todo = uint32_t(unknown.bits[c * kChunk / 64] >> (c * kChunk % 64)) & ((1u << kChunk) - 1);
+        if (todo == 0) continue;
+        uint32_t may = 0;
+        const uint32_t inWhole = cull.whole ? holding(0, c, todo) : todo;
+        if (cull.whole && cull.groups == 0) may = inWhole;
+        uint32_t open = inWhole & ~may;
+        for (int part = groupsFirst; part < thinFirst && open != 0; part++) {
+            const uint32_t held = holding(part, c, open);
+            may |= held;
+            open &= ~held;
+        }
+        open = todo & ~may;
+        for (int part = thinFirst; part < cull.regionCount && open != 0; part++) {
+            const uint32_t held = holding(part, c, open);
+            may |= held;
+            open &= ~held;
+        }
+        judged.may.bits[c * kChunk / 64] |= uint64_t(may) << (c * kChunk % 64);
+        judged.known.bits[c * kChunk / 64] |= uint64_t(todo) << (c * kChunk % 64);
     }
     return wanted & judged.may;
 }
@@ -724,6 +810,8 @@ void BspQuery::blockedEndsOfBlock(const vec3 *starts, int count, const Ends &end
         for (int v = 0; v < count; v++) blocked[v] = BspEndMask();
         return;
     }
+    static_assert(BSP_BLOCK_STARTS == bsp_lanes::kStarts, "a block's starts are the kernels' lanes");
+    const bsp_lanes::Kernels *kernels = bsp_lanes::current();
     // The walk of blockedEnds for every start at once. An entry is a node,
     // the starts whose walks reach it and the ends they reach it with: the
     // starts on the front side of a node go on to the front child with all
@@ -736,11 +824,28 @@ void BspQuery::blockedEndsOfBlock(const vec3 *starts, int count, const Ends &end
         uint64_t starts;
         BspEndMask ends;
     };
+    // What is still open, both ways round: the ends of each start, and the
+    // starts of each end.
     BspEndMask open[BSP_BLOCK_STARTS];
+    uint64_t openStarts[BSP_FAN_MAX_ENDS];
+    const uint64_t allStarts = count == 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1;
     for (int v = 0; v < count; v++) open[v] = all;
-    float s0[BSP_BLOCK_STARTS];
+    for (int i = 0; i < BSP_FAN_MAX_ENDS; i++) openStarts[i] = i < ends.size() ? allStarts : 0;
+    const auto close = [&](int i, uint64_t startsHit) {
+        openStarts[i] &= ~startsHit;
+        for (uint64_t bits = startsHit; bits != 0; bits &= bits - 1) open[__builtin_ctzll(bits)].clear(i);
+    };
+    // The starts side by side for the kernels, with their distances from
+    // the node's plane in hand.
+    alignas(64) float x[BSP_BLOCK_STARTS] = {}, y[BSP_BLOCK_STARTS] = {}, z[BSP_BLOCK_STARTS] = {};
+    alignas(64) float s0[BSP_BLOCK_STARTS] = {};
+    for (int v = 0; v < count; v++) {
+        x[v] = starts[v].x;
+        y[v] = starts[v].y;
+        z[v] = starts[v].z;
+    }
     WalkStack<Entry> stack(3 * depth + 2);
-    stack.push({0, count == 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1, all});
+    stack.push({0, allStarts, all});
     while (!stack.empty()) {
         const Entry entry = stack.pop();
         uint64_t reaching = 0;
@@ -757,7 +862,7 @@ void BspQuery::blockedEndsOfBlock(const vec3 *starts, int count, const Ends &end
                 for (int w = 0; w < 2; w++) {
                     for (uint64_t e = tested.bits[w]; e != 0; e &= e - 1) {
                         const int i = 64 * w + __builtin_ctzll(e);
-                        if (leafHit(node, starts[v], ends.points[size_t(i)])) open[v].clear(i);
+                        if (leafHit(node, starts[v], ends.points[size_t(i)])) close(i, uint64_t(1) << v);
                     }
                 }
             }
@@ -774,21 +879,47 @@ void BspQuery::blockedEndsOfBlock(const vec3 *starts, int count, const Ends &end
         const BspEndMask fromBehind = entry.ends & ends.inFront[size_t(entry.node)];
         if (node.count > 0) {
             const NodeCull &cull = culls[size_t(entry.node)];
+            bsp_lanes::Crossing crossing;
+            if (kernels != nullptr) {
+                crossing.normal[0] = node.normal.x;
+                crossing.normal[1] = node.normal.y;
+                crossing.normal[2] = node.normal.z;
+                crossing.triangles = triangles + node.first;
+                crossing.count = node.count;
+                crossing.grid = cull.grid >= 0 ? &gridViews[size_t(cull.grid)] : nullptr;
+                crossing.items = cellItems.data();
+                crossing.allTriangles = triangles;
+                crossing.farLimit = farLimit;
+                crossing.x = x;
+                crossing.y = y;
+                crossing.z = z;
+                crossing.s0 = s0;
+            }
             for (int side = 0; side < 2; side++) {
                 const uint64_t group = side == 0 ? inFront : behind;
-                const BspEndMask &crossing = side == 0 ? fromFront : fromBehind;
-                if (group == 0 || !crossing.any()) continue;
+                const BspEndMask &crossed = side == 0 ? fromFront : fromBehind;
+                if (group == 0 || !crossed.any()) continue;
                 BspEndMask wanted;
-                for (uint64_t bits = group; bits != 0; bits &= bits - 1) wanted |= crossing & open[__builtin_ctzll(bits)];
-                const BspEndMask may = box != nullptr ? mayHit(*box, ends, entry.node, wanted) : wanted;
-                for (uint64_t bits = group; bits != 0; bits &= bits - 1) {
-                    const int v = __builtin_ctzll(bits);
-                    const BspEndMask tested = may & crossing & open[v];
-                    for (int w = 0; w < 2; w++) {
-                        for (uint64_t e = tested.bits[w]; e != 0; e &= e - 1) {
-                            const int i = 64 * w + __builtin_ctzll(e);
-                            if (crossedHit(node, cull, s0[v], starts[v], ends.points[size_t(i)])) open[v].clear(i);
+                for (uint64_t bits = group; bits != 0; bits &= bits - 1) wanted |= crossed & open[__builtin_ctzll(bits)];
+                const BspEndMask may = box != nullptr ? mayHit(*box, ends, entry.node, wanted, kernels) : wanted;
+                // End by end, the group's starts still open for it at once.
+                for (int w = 0; w < 2; w++) {
+                    for (uint64_t e = may.bits[w]; e != 0; e &= e - 1) {
+                        const int i = 64 * w + __builtin_ctzll(e);
+                        const uint64_t lanes = group & openStarts[i];
+                        if (lanes == 0) continue;
+                        const vec3 &end = ends.points[size_t(i)];
+                        uint64_t hits = 0;
+                        if (kernels != nullptr) {
+                            const float point[3] = {end.x, end.y, end.z};
+                            hits = kernels->crossingHits(crossing, point, lanes);
+                        } else {
+                            for (uint64_t bits = lanes; bits != 0; bits &= bits - 1) {
+                                const int v = __builtin_ctzll(bits);
+                                if (crossedHit(node, cull, s0[v], starts[v], end)) hits |= uint64_t(1) << v;
+                            }
                         }
+                        if (hits != 0) close(i, hits);
                     }
                 }
             }

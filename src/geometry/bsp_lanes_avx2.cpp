@@ -1,0 +1,34 @@
+// The lane kernels for AVX2: 8 starts per instruction, 4 ends in double. Compiled with -mavx2 -ffp-contract=off (see
+// CMakeLists.txt); run only where the processor has AVX2.
+#include "geometry/bsp_lanes.h"
+
+#if defined(TARVO_BSP_LANES_X86)
+#include <immintrin.h>
+
+#include <cstring>
+
+namespace {
+namespace avx2 {
+
+struct L {
+    static constexpr int N = 8;
+    typedef float F __attribute__((vector_size(32)));
+    typedef int32_t I __attribute__((vector_size(32)));
+    typedef double D __attribute__((vector_size(32)));
+    typedef int64_t Q __attribute__((vector_size(32)));
+    static constexpr int ND = 4;
+    static unsigned bits(I m) { return unsigned(_mm256_movemask_ps(__m256(m))); }
+    static unsigned bits(Q m) { return unsigned(_mm256_movemask_pd(__m256d(m))); }
+};
+
+#include "geometry/bsp_lanes_kernels.h"
+
+const bsp_lanes::Kernels kKernels = {kernels::crossingHits<L>, kernels::pyramidsHold<L>};
+
+}  // namespace avx2
+}  // namespace
+
+const bsp_lanes::Kernels *bsp_lanes::avx2Kernels() { return &avx2::kKernels; }
+#else
+const bsp_lanes::Kernels *bsp_lanes::avx2Kernels() { return nullptr; }
+#endif

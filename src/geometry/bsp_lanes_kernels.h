@@ -1,0 +1,194 @@
+// The lane kernels, written once over a lane type L and compiled in one
+// file per instruction set (bsp_lanes_avx2.cpp, bsp_lanes_avx512.cpp),
+// each inside a namespace of its own so that nothing compiled for one
+// instruction set is shared with another file.
+//
+// L provides: N lanes of float F and int32 I vectors, ND lanes of double D
+// and int64 Q vectors, and
+//   static unsigned bits(I m)  - lane k's sign bit as bit k,
+//   static unsigned bits(Q m)  - the same for the double lanes.
+// Every float operation below is the scalar test's own (bsp_layout.h,
+// BspQuery::crossedHit, BspQuery::mayHit), in its order; the files are
+// compiled with -ffp-contract=off so that no product and sum fuse.
+//
+// Included only by the kernels' files, after defining L's types.
+
+namespace kernels {
+
+using bsp_detail::QueryTriangle;
+using bsp_lanes::Crossing;
+using bsp_lanes::EndChunk;
+using bsp_lanes::GridView;
+using bsp_lanes::kEndChunk;
+using bsp_lanes::kStarts;
+using bsp_lanes::PyramidChunk;
+
+template <class V, class S>
+inline V splat(S s) {
+    V v;
+    for (unsigned k = 0; k < sizeof(V) / sizeof(S); k++) v[k] = s;
+    return v;
+}
+
+template <class V, class S>
+inline V load(const S *p) {
+    V v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// a where the mask is set, b elsewhere.
+template <class I>
+inline I pick(I mask, I a, I b) {
+    return (a & mask) | (b & ~mask);
+}
+
+template <class L>
+inline typename L::F absolute(typename L::F a) {
+    using I = typename L::I;
+    return (typename L::F)((I)a & splat<I>(int32_t(0x7fffffff)));
+}
+
+// The lanes whose point lies over the triangle: the three edge tests of
+// bsp_detail::inside, each dot(edge, p - corner) >= 0.
+template <class L>
+inline unsigned insideLanes(const QueryTriangle &t, typename L::F px, typename L::F py, typename L::F pz) {
+    using F = typename L::F;
+    using I = typename L::I;
+    I all = splat<I>(int32_t(-1));
+    for (int e = 0; e < 3; e++) {
+        const F dx = px - splat<F>(t.corner[e].x), dy = py - splat<F>(t.corner[e].y), dz = pz - splat<F>(t.corner[e].z);
+        const F d = splat<F>(t.edge[e].x) * dx + splat<F>(t.edge[e].y) * dy + splat<F>(t.edge[e].z) * dz;
+        all &= d >= splat<F>(0.0f);
+    }
+    return L::bits(all);
+}
+
+// The lanes of `lanes` over one of the triangles listed (positions into
+// `triangles`); a lane stops being tested once it is over one.
+template <class L>
+inline unsigned listHits(const QueryTriangle *triangles, const unsigned *items, unsigned count, typename L::F px,
+                         typename L::F py, typename L::F pz, unsigned lanes) {
+    unsigned hit = 0;
+    for (unsigned k = 0; k < count && lanes != 0; k++) {
+        const unsigned h = insideLanes<L>(triangles[items[k]], px, py, pz) & lanes;
+        hit |= h;
+        lanes &= ~h;
+    }
+    return hit;
+}
+
+// The same for a run of consecutive triangles.
+template <class L>
+inline unsigned runHits(const QueryTriangle *triangles, unsigned count, typename L::F px, typename L::F py,
+                        typename L::F pz, unsigned lanes) {
+    unsigned hit = 0;
+    for (unsigned k = 0; k < count && lanes != 0; k++) {
+        const unsigned h = insideLanes<L>(triangles[k], px, py, pz) & lanes;
+        hit |= h;
+        lanes &= ~h;
+    }
+    return hit;
+}
+
+template <class L>
+uint64_t crossingHits(const Crossing &node, const float end[3], uint64_t lanes) {
+    using F = typename L::F;
+    using I = typename L::I;
+    constexpr int N = L::N;
+    constexpr unsigned kAll = N == 32 ? ~0u : (1u << N) - 1;
+    const F nx = splat<F>(node.normal[0]), ny = splat<F>(node.normal[1]), nz = splat<F>(node.normal[2]);
+    const F ex = splat<F>(end[0]), ey = splat<F>(end[1]), ez = splat<F>(end[2]);
+    const F farLimit = splat<F>(node.farLimit);
+    uint64_t hits = 0;
+    for (int base = 0; base < kStarts; base += N) {
+        const unsigned active = unsigned(lanes >> base) & kAll;
+        if (active == 0) continue;
+        const F sx = load<F>(node.x + base), sy = load<F>(node.y + base), sz = load<F>(node.z + base);
+        const F s0 = load<F>(node.s0 + base);
+        // bsp_detail::crossingPoint: t = s0 / dot(normal, start - end), then
+        // start + t * (end - start).
+        const F den = nx * (sx - ex) + ny * (sy - ey) + nz * (sz - ez);
+        const F t = s0 / den;
+        const F px = sx + (ex - sx) * t, py = sy + (ey - sy) * t, pz = sz + (ez - sz) * t;
+        unsigned hit = 0;
+        if (node.grid == nullptr) {
+            hit = runHits<L>(node.triangles, node.count, px, py, pz, active);
+        } else {
+            const GridView &g = *node.grid;
+            const unsigned nearby =
+                L::bits((absolute<L>(px) <= farLimit) & (absolute<L>(py) <= farLimit) & (absolute<L>(pz) <= farLimit)) &
+                active;
+            // Far crossings test every triangle, as the scalar test does.
+            if ((active & ~nearby) != 0) hit |= runHits<L>(node.triangles, node.count, px, py, pz, active & ~nearby);
+            unsigned open = nearby;
+            if (open != 0 && g.alwaysCount != 0) {
+                open &= ~listHits<L>(node.allTriangles, g.always, g.alwaysCount, px, py, pz, open);
+                hit |= nearby & ~open;
+            }
+            if (open != 0) {
+                // (dot(u, p) - u0) * uScale and the same along v.
+                const F gx = (splat<F>(g.u[0]) * px + splat<F>(g.u[1]) * py + splat<F>(g.u[2]) * pz - splat<F>(g.u0)) *
+                             splat<F>(g.uScale);
+                const F gy = (splat<F>(g.v[0]) * px + splat<F>(g.v[1]) * py + splat<F>(g.v[2]) * pz - splat<F>(g.v0)) *
+                             splat<F>(g.vScale);
+                const I inGrid = (gx >= splat<F>(-1.0f)) & (gx < splat<F>(float(g.nu + 1))) &
+                                 (gy >= splat<F>(-1.0f)) & (gy < splat<F>(float(g.nv + 1)));
+                open &= L::bits(inGrid);
+                // Within [-1, n + 1) truncation and floor differ only on
+                // (-1, 0), which the clamp to [0, n - 1] makes 0 either way.
+                // Lanes outside the grid convert 0 instead.
+                I iu = __builtin_convertvector((F)((I)gx & inGrid), I);
+                I iv = __builtin_convertvector((F)((I)gy & inGrid), I);
+                const I zero = splat<I>(0), lastU = splat<I>(g.nu - 1), lastV = splat<I>(g.nv - 1);
+                iu = pick(iu < zero, zero, iu);
+                iu = pick(iu > lastU, lastU, iu);
+                iv = pick(iv < zero, zero, iv);
+                iv = pick(iv > lastV, lastV, iv);
+                const I cell = iv * splat<I>(g.nu) + iu;
+                alignas(64) int32_t cells[N];
+                std::memcpy(cells, &cell, sizeof cells);
+                // The lanes in one cell test its triangles together.
+                while (open != 0) {
+                    const int32_t c = cells[__builtin_ctz(open)];
+                    const unsigned same = L::bits(cell == splat<I>(c)) & open;
+                    open &= ~same;
+                    const unsigned first = g.cellStarts[c], last = g.cellStarts[c + 1];
+                    hit |= listHits<L>(node.allTriangles, node.items + first, last - first, px, py, pz, same);
+                }
+            }
+        }
+        hits |= uint64_t(hit) << base;
+    }
+    return hits;
+}
+
+// BspQuery::mayHit's test of one pyramid for a box, kEndChunk ends at once:
+// an end is ruled out when, for one of its planes, the box's farthest point
+// along the plane's normal, dot(m, centre - L) + |m| . half, is below -1e-3.
+template <class L>
+uint32_t pyramidsHold(const PyramidChunk &p, int planes, const EndChunk &ends, const double centre[3],
+                      const double half[3]) {
+    using D = typename L::D;
+    using Q = typename L::Q;
+    constexpr int ND = L::ND;
+    static_assert(kEndChunk % ND == 0, "whole vectors of ends");
+    const D cx = splat<D>(centre[0]), cy = splat<D>(centre[1]), cz = splat<D>(centre[2]);
+    const D hx = splat<D>(half[0]), hy = splat<D>(half[1]), hz = splat<D>(half[2]);
+    const Q magnitude = splat<Q>(int64_t(0x7fffffffffffffffll));
+    uint32_t outside = 0;
+    for (int base = 0; base < kEndChunk; base += ND) {
+        const D dx = cx - load<D>(ends.x + base), dy = cy - load<D>(ends.y + base), dz = cz - load<D>(ends.z + base);
+        Q out = splat<Q>(int64_t(0));
+        for (int k = 0; k < planes; k++) {
+            const D m0 = load<D>(p.m[k][0] + base), m1 = load<D>(p.m[k][1] + base), m2 = load<D>(p.m[k][2] + base);
+            const D a0 = (D)((Q)m0 & magnitude), a1 = (D)((Q)m1 & magnitude), a2 = (D)((Q)m2 & magnitude);
+            const D most = m0 * dx + m1 * dy + m2 * dz + a0 * hx + a1 * hy + a2 * hz;
+            out |= most < splat<D>(-1e-3);
+        }
+        outside |= L::bits(out) << base;
+    }
+    return (~outside | p.always) & ((1u << kEndChunk) - 1);
+}
+
+}  // namespace kernels
