@@ -76,6 +76,18 @@ struct EndChunk {
     double x[kEndChunk], y[kEndChunk], z[kEndChunk];
 };
 
+// A region's planes for a cluster of ends (those on one side of the node's
+// plane): for each of its lines, the planes through the line, moved out by
+// the largest widening among the ends, and each corner of the ends'
+// bounding box (kEndChunk = 8 corners). Every end's pyramid plane of that
+// line lies between two of them, so a box outside all of a line's planes
+// is outside the pyramid of every end of the cluster.
+struct ClusterPlanes {
+    double m[4][3][kEndChunk];      // line j, component k, corner e
+    double corner[3][kEndChunk];
+    int lines = 0;                  // 0: no cluster test
+};
+
 struct Kernels {
     // The starts of `lanes` whose segment to `end` (which crosses the node's
     // plane from each of them) hits one of the node's triangles.
@@ -84,6 +96,8 @@ struct Kernels {
     // start of the box with this centre and half size.
     uint32_t (*pyramidsHold)(const PyramidChunk &pyramids, int planes, const EndChunk &ends, const double centre[3],
                              const double half[3]);
+    // Whether a box misses the pyramids of every end of a cluster at once.
+    bool (*clusterMisses)(const ClusterPlanes &planes, const double centre[3], const double half[3]);
 };
 
 // The kernels of each instruction set; null when the build has none.

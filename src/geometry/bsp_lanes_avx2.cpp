@@ -23,7 +23,7 @@ struct L {
 
 #include "geometry/bsp_lanes_kernels.h"
 
-const bsp_lanes::Kernels kKernels = {kernels::crossingHits<L>, kernels::pyramidsHold<L>};
+const bsp_lanes::Kernels kKernels = {kernels::crossingHits<L>, kernels::pyramidsHold<L>, kernels::clusterMisses<L>};
 
 }  // namespace avx2
 }  // namespace

@@ -16,6 +16,7 @@
 namespace kernels {
 
 using bsp_detail::QueryTriangle;
+using bsp_lanes::ClusterPlanes;
 using bsp_lanes::Crossing;
 using bsp_lanes::EndChunk;
 using bsp_lanes::GridView;
@@ -189,6 +190,32 @@ uint32_t pyramidsHold(const PyramidChunk &p, int planes, const EndChunk &ends, c
         outside |= L::bits(out) << base;
     }
     return (~outside | p.always) & ((1u << kEndChunk) - 1);
+}
+
+// Whether the box lies outside all 8 planes of one of the cluster's lines
+// (each judged as pyramidsHold judges a plane).
+template <class L>
+bool clusterMisses(const ClusterPlanes &p, const double centre[3], const double half[3]) {
+    using D = typename L::D;
+    using Q = typename L::Q;
+    constexpr int ND = L::ND;
+    constexpr unsigned kAll = (1u << kEndChunk) - 1;
+    const D cx = splat<D>(centre[0]), cy = splat<D>(centre[1]), cz = splat<D>(centre[2]);
+    const D hx = splat<D>(half[0]), hy = splat<D>(half[1]), hz = splat<D>(half[2]);
+    const Q magnitude = splat<Q>(int64_t(0x7fffffffffffffffll));
+    for (int k = 0; k < p.lines; k++) {
+        unsigned outside = 0;
+        for (int base = 0; base < kEndChunk; base += ND) {
+            const D dx = cx - load<D>(p.corner[0] + base), dy = cy - load<D>(p.corner[1] + base),
+                    dz = cz - load<D>(p.corner[2] + base);
+            const D m0 = load<D>(p.m[k][0] + base), m1 = load<D>(p.m[k][1] + base), m2 = load<D>(p.m[k][2] + base);
+            const D a0 = (D)((Q)m0 & magnitude), a1 = (D)((Q)m1 & magnitude), a2 = (D)((Q)m2 & magnitude);
+            const D most = m0 * dx + m1 * dy + m2 * dz + a0 * hx + a1 * hy + a2 * hz;
+            outside |= L::bits(most < splat<D>(-1e-3)) << base;
+        }
+        if (outside == kAll) return true;
+    }
+    return false;
 }
 
 }  // namespace kernels

@@ -560,8 +560,10 @@ BspQuery::Ends::Ends(const BspQuery &query, const vec3 *ends, int count, size_t 
         chunks[i / kChunk].y[i % kChunk] = points[i].y;
         chunks[i / kChunk].z[i % kChunk] = points[i].z;
     }
-    storedRegions = std::min(query.regions.size(), pyramidBytes / (sizeof(bsp_lanes::PyramidChunk) * chunkCount));
+    storedRegions = std::min(query.regions.size(), pyramidBytes / (sizeof(bsp_lanes::PyramidChunk) * chunkCount +
+                                                                   2 * sizeof(bsp_lanes::ClusterPlanes)));
     pyramids.resize(storedRegions * chunkCount);
+    clusters.resize(2 * storedRegions);
     const double regionsPerNode = double(query.regions.size()) / double(query.nodeCount);
     JobPool::process().forRanges(query.nodeCount, 100.0 * double(points.size()) * regionsPerNode, [&](size_t first, size_t end) {
         for (size_t n = first; n < end; n++) {
@@ -584,6 +586,7 @@ BspQuery::Ends::Ends(const BspQuery &query, const vec3 *ends, int count, size_t 
                     pyramids[size_t(r) * chunkCount + c] = chunk;
                 }
             }
+            makeClusters(query, n);
         }
     });
 }
@@ -622,7 +625,8 @@ bool BspQuery::Ends::holds(const BspQuery &query, int node, size_t r, size_t i, 
 
 size_t BspQuery::Ends::memoryBytes() const {
     return points.capacity() * sizeof(vec3) + (behind.capacity() + inFront.capacity()) * sizeof(BspEndMask) +
-           pyramids.capacity() * sizeof(bsp_lanes::PyramidChunk) + chunks.capacity() * sizeof(bsp_lanes::EndChunk);
+           pyramids.capacity() * sizeof(bsp_lanes::PyramidChunk) + chunks.capacity() * sizeof(bsp_lanes::EndChunk) +
+           clusters.capacity() * sizeof(bsp_lanes::ClusterPlanes);
 }
 
 BspQuery::Ends::Pyramid BspQuery::Ends::makePyramid(const BspQuery &query, int nodeIndex, int r, size_t i) const {
@@ -633,30 +637,79 @@ BspQuery::Ends::Pyramid BspQuery::Ends::makePyramid(const BspQuery &query, int n
     const bool always = !(std::fabs(s) >= firm);
     const double drift = always ? 0 : 2 * error / (std::fabs(s) - 4 * error) * longest + 8 * eps * reach;
     const double widen = drift + 1;
-    const Region &g = query.regions[size_t(r)];
+    const Region &region = query.regions[size_t(r)];
     Pyramid py;
-    py.planes = g.lines;
+    py.planes = region.lines;
     py.always = always;
-    for (int j = 0; j < g.lines && !py.always; j++) {
-        // The line moved outwards by `widen`; the plane through it and L.
-        double moved[3], inner[3];
-        for (int k = 0; k < 3; k++) {
-            moved[k] = g.point[j][k] - widen * g.inward[j][k] - L[k];
-            inner[k] = moved[k] + g.inward[j][k];
-        }
-        const double *along = g.along[j];
-        const double m[3] = {moved[1] * along[2] - moved[2] * along[1], moved[2] * along[0] - moved[0] * along[2],
-                             moved[0] * along[1] - moved[1] * along[0]};
-        const double len = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
-        if (!(len > 1e-9)) {
-            py.always = true;
-            break;
-        }
-        const double side = m[0] * inner[0] + m[1] * inner[1] + m[2] * inner[2];
-        const double sign = side < 0 ? -1 : 1;
-        for (int k = 0; k < 3; k++) py.m[j][k] = sign * m[k] / len;
-    }
+    for (int j = 0; j < region.lines && !py.always; j++) py.always = !linePlane(region, j, L, widen, py.m[j]);
     return py;
+}
+
+bool BspQuery::Ends::linePlane(const Region &region, int j, const double L[3], double widen, double m[3]) {
+    // The line moved outwards by `widen`; the plane through it and L.
+    double moved[3], inner[3];
+    for (int k = 0; k < 3; k++) {
+        moved[k] = region.point[j][k] - widen * region.inward[j][k] - L[k];
+        inner[k] = moved[k] + region.inward[j][k];
+    }
+    const double *along = region.along[j];
+    const double normal[3] = {moved[1] * along[2] - moved[2] * along[1], moved[2] * along[0] - moved[0] * along[2],
+                              moved[0] * along[1] - moved[1] * along[0]};
+    const double len = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+    if (!(len > 1e-9)) return false;
+    const double side = normal[0] * inner[0] + normal[1] * inner[1] + normal[2] * inner[2];
+    const double sign = side < 0 ? -1 : 1;
+    for (int k = 0; k < 3; k++) m[k] = sign * normal[k] / len;
+    return true;
+}
+
+void BspQuery::Ends::makeClusters(const BspQuery &query, size_t n) {
+    const QueryNode &node = query.nodes[n];
+    const NodeCull &cull = query.culls[n];
+    const auto distance = [&](const double p[3]) {
+        return double(node.normal.x) * p[0] + double(node.normal.y) * p[1] + double(node.normal.z) * p[2] +
+               double(node.offset);
+    };
+    for (int side = 0; side < 2; side++) {
+        // The ends behind the plane (side 0) or in front of it (side 1):
+        // their bounding box must lie firmly on their side, as each of them
+        // does, and the planes are moved out as far as the nearest end's.
+        const BspEndMask &mask = side == 0 ? behind[n] : inFront[n];
+        double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+        double nearest = INFINITY;
+        for (size_t i = 0; i < points.size(); i++) {
+            if (!mask.test(int(i))) continue;
+            const double L[3] = {points[i].x, points[i].y, points[i].z};
+            nearest = std::min(nearest, std::fabs(distance(L)));
+            for (int k = 0; k < 3; k++) {
+                lo[k] = std::min(lo[k], L[k]);
+                hi[k] = std::max(hi[k], L[k]);
+            }
+        }
+        bool usable = nearest >= firm && nearest < INFINITY;
+        bsp_lanes::ClusterPlanes planes;
+        for (int c = 0; c < bsp_lanes::kEndChunk && usable; c++) {
+            const double corner[3] = {c & 1 ? hi[0] : lo[0], c & 2 ? hi[1] : lo[1], c & 4 ? hi[2] : lo[2]};
+            const double s = distance(corner);
+            usable = side == 0 ? s <= -firm : s >= firm;
+            for (int k = 0; k < 3; k++) planes.corner[k][c] = corner[k];
+        }
+        const double widen = usable ? 2 * error / (nearest - 4 * error) * longest + 8 * eps * reach + 1 : 0;
+        for (int r = cull.region; r >= 0 && r < cull.region + cull.regionCount && size_t(r) < storedRegions; r++) {
+            const Region &region = query.regions[size_t(r)];
+            bool made = usable;
+            for (int j = 0; j < region.lines && made; j++) {
+                for (int c = 0; c < bsp_lanes::kEndChunk && made; c++) {
+                    const double corner[3] = {planes.corner[0][c], planes.corner[1][c], planes.corner[2][c]};
+                    double m[3];
+                    made = linePlane(region, j, corner, widen, m);
+                    for (int k = 0; k < 3; k++) planes.m[j][k][c] = m[k];
+                }
+            }
+            planes.lines = made ? region.lines : 0;
+            clusters[2 * size_t(r) + size_t(side)] = planes;
+        }
+    }
 }
 
 BspQuery::Box::Box(const BspQuery &, const Ends &ends, const vec3 &lo, const vec3 &hi) {
@@ -696,7 +749,27 @@ BspQuery::Box::Judged &BspQuery::Box::judged(int node) {
     }
 }
 
-BspEndMask BspQuery::mayHit(Box &box, const Ends &ends, int index, const BspEndMask &wanted,
+namespace {
+
+// The scalar form of the lane kernels' clusterMisses.
+bool clusterMisses(const bsp_lanes::ClusterPlanes &p, const double centre[3], const double half[3]) {
+    for (int j = 0; j < p.lines; j++) {
+        int outside = 0;
+        for (int c = 0; c < bsp_lanes::kEndChunk; c++) {
+            const double d[3] = {centre[0] - p.corner[0][c], centre[1] - p.corner[1][c], centre[2] - p.corner[2][c]};
+            const double *m[3] = {p.m[j][0], p.m[j][1], p.m[j][2]};
+            const double most = m[0][c] * d[0] + m[1][c] * d[1] + m[2][c] * d[2] + std::fabs(m[0][c]) * half[0] +
+                                std::fabs(m[1][c]) * half[1] + std::fabs(m[2][c]) * half[2];
+            outside += most < -1e-3;
+        }
+        if (outside == bsp_lanes::kEndChunk) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+BspEndMask BspQuery::mayHit(Box &box, const Ends &ends, int index, int side, const BspEndMask &wanted,
                             const bsp_lanes::Kernels *kernels) const {
     const NodeCull &cull = culls[size_t(index)];
     if (!box.cull || cull.region < 0) return wanted;
@@ -709,8 +782,23 @@ BspEndMask BspQuery::mayHit(Box &box, const Ends &ends, int index, const BspEndM
     // otherwise end by end. Pyramids past the stored ones are made again:
     // once per box, node and end, which a soup of small triangles repays
     // many times over in crossing tests saved for the block's 64 voxels.
+    // Whether the box misses every end of the side's cluster in region
+    // `part`: worked out once per part.
+    unsigned char missed[160] = {};  // 0 not known, 1 misses, 2 does not
+    const auto clusterMissed = [&](int part) {
+        const size_t r = size_t(cull.region + part);
+        if (r >= ends.storedRegions || part >= int(sizeof missed)) return false;
+        if (missed[part] == 0) {
+            const bsp_lanes::ClusterPlanes &planes = ends.clusters[2 * r + size_t(side)];
+            const bool misses = planes.lines > 0 && (kernels != nullptr ? kernels->clusterMisses(planes, box.centre, box.half)
+                                                                      : clusterMisses(planes, box.centre, box.half));
+            missed[part] = misses ? 1 : 2;
+        }
+        return missed[part] == 1;
+    };
     const auto holding = [&](int part, size_t c, uint32_t among) {
         const size_t r = size_t(cull.region + part);
+        if (clusterMissed(part)) return uint32_t(0);
         if (kernels != nullptr && r < ends.storedRegions) {
             return kernels->pyramidsHold(ends.pyramids[r * ends.chunks.size() + c], regions[r].lines, ends.chunks[c],
                                          box.centre, box.half) &
@@ -782,7 +870,7 @@ BspEndMask BspQuery::blockedEnds(const vec3 &start, const Ends &ends, Box *box) 
         BspEndMask crossing = reaching & (startInFront ? ends.behind : ends.inFront)[size_t(entry.node)];
         if (crossing.any()) {
             if (node.count > 0) {
-                const BspEndMask tested = box != nullptr ? mayHit(*box, ends, entry.node, crossing) : crossing;
+                const BspEndMask tested = box != nullptr ? mayHit(*box, ends, entry.node, startInFront ? 0 : 1, crossing) : crossing;
                 const NodeCull &cull = culls[size_t(entry.node)];
                 for (int w = 0; w < 2; w++) {
                     for (uint64_t bits = tested.bits[w]; bits != 0; bits &= bits - 1) {
@@ -901,7 +989,7 @@ void BspQuery::blockedEndsOfBlock(const vec3 *starts, int count, const Ends &end
                 if (group == 0 || !crossed.any()) continue;
                 BspEndMask wanted;
                 for (uint64_t bits = group; bits != 0; bits &= bits - 1) wanted |= crossed & open[__builtin_ctzll(bits)];
-                const BspEndMask may = box != nullptr ? mayHit(*box, ends, entry.node, wanted, kernels) : wanted;
+                const BspEndMask may = box != nullptr ? mayHit(*box, ends, entry.node, side, wanted, kernels) : wanted;
                 // End by end, the group's starts still open for it at once.
                 for (int w = 0; w < 2; w++) {
                     for (uint64_t e = may.bits[w]; e != 0; e &= e - 1) {

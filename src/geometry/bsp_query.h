@@ -155,6 +155,12 @@ public:
         };
         // The pyramid of region r (of node `node`) for end i.
         Pyramid makePyramid(const BspQuery &query, int node, int r, size_t i) const;
+        // The plane through region line j, moved outwards by `widen`, and
+        // the point L, facing the region's inside; false when L lies
+        // (nearly) on the line.
+        static bool linePlane(const Region &region, int j, const double L[3], double widen, double m[3]);
+        // The cluster planes of node n's stored regions.
+        void makeClusters(const BspQuery &query, size_t n);
         // Whether region r's pyramid for end i may hold a start of the box.
         bool holds(const BspQuery &query, int node, size_t r, size_t i, const Box &box) const;
         // Region by region, in chunks of bsp_lanes::kEndChunk ends, for the
@@ -163,6 +169,9 @@ public:
         // however many regions the tree has (see BSP_FAN_PYRAMID_BYTES).
         std::vector<bsp_lanes::PyramidChunk> pyramids;
         std::vector<bsp_lanes::EndChunk> chunks;  // the points in double, chunk by chunk
+        // Per stored region, for the ends behind the node's plane and for
+        // those in front of it.
+        std::vector<bsp_lanes::ClusterPlanes> clusters;
         size_t storedRegions = 0;
         double reach = -1;              // starts beyond this are never culled
         double error = 0, eps = 0, longest = 0, firm = 0;  // the rounding allowances
@@ -176,7 +185,9 @@ private:
     bool crossedHit(const Layout &node, const NodeCull &cull, float s0, const vec3 &start, const vec3 &end) const;
     // The ends of `wanted` whose segments from the box may hit node index's
     // triangles, judged with the lane kernels when given.
-    BspEndMask mayHit(Box &box, const Ends &ends, int index, const BspEndMask &wanted,
+    // `side`: 0 when the wanted ends lie behind the node's plane, 1 in
+    // front of it.
+    BspEndMask mayHit(Box &box, const Ends &ends, int index, int side, const BspEndMask &wanted,
                       const bsp_lanes::Kernels *kernels = nullptr) const;
     bool leafHit(const Layout &node, const vec3 &start, const vec3 &end) const;
 

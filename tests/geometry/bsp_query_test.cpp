@@ -15,6 +15,9 @@
 
 #include "support/room_mesh.h"
 
+// Test names and messages spell the instruction set.
+void PrintTo(BspLanes lanes, std::ostream *os) { *os << bspLanesName(lanes); }
+
 namespace {
 
 using Model = std::vector<RoomTriangle>;
