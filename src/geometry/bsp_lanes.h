@@ -98,6 +98,15 @@ struct Kernels {
                              const double half[3]);
     // Whether a box misses the pyramids of every end of a cluster at once.
     bool (*clusterMisses)(const ClusterPlanes &planes, const double centre[3], const double half[3]);
+    // The walk's own steps over a block's starts. planeSides: s0[v] =
+    // dot(normal, start v) + offset for the starts of `lanes` (others may be
+    // written too), and those of them with s0 > 0. `open` holds kStarts end
+    // masks of two words: reaching gives the starts of `starts` with an end
+    // of `ends` open, endsOfStarts the union of the masks of `starts`.
+    uint64_t (*planeSides)(const float normal[3], float offset, const float *x, const float *y, const float *z,
+                           float *s0, uint64_t lanes);
+    uint64_t (*reaching)(const uint64_t *open, const uint64_t ends[2], uint64_t starts);
+    void (*endsOfStarts)(const uint64_t *open, uint64_t starts, uint64_t out[2]);
 };
 
 // The kernels of each instruction set; null when the build has none.

@@ -23,7 +23,9 @@ struct L {
 
 #include "geometry/bsp_lanes_kernels.h"
 
-const bsp_lanes::Kernels kKernels = {kernels::crossingHits<L>, kernels::pyramidsHold<L>, kernels::clusterMisses<L>};
+const bsp_lanes::Kernels kKernels = {kernels::crossingHits<L>, kernels::pyramidsHold<L>, kernels::clusterMisses<L>,
+                                      kernels::planeSides<L>,   kernels::reaching<L>,
+                                      kernels::endsOfStarts<L>};
 
 }  // namespace avx2
 }  // namespace

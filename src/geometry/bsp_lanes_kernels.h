@@ -218,4 +218,69 @@ bool clusterMisses(const ClusterPlanes &p, const double centre[3], const double 
     return false;
 }
 
+template <class L>
+uint64_t planeSides(const float normal[3], float offset, const float *x, const float *y, const float *z, float *s0,
+                    uint64_t lanes) {
+    using F = typename L::F;
+    constexpr int N = L::N;
+    constexpr unsigned kAll = N == 32 ? ~0u : (1u << N) - 1;
+    const F nx = splat<F>(normal[0]), ny = splat<F>(normal[1]), nz = splat<F>(normal[2]), d = splat<F>(offset);
+    uint64_t inFront = 0;
+    for (int base = 0; base < kStarts; base += N) {
+        const unsigned active = unsigned(lanes >> base) & kAll;
+        if (active == 0) continue;
+        // bsp_detail::planeDistance: dot(normal, p) + offset.
+        const F s = nx * load<F>(x + base) + ny * load<F>(y + base) + nz * load<F>(z + base) + d;
+        std::memcpy(s0 + base, &s, sizeof s);
+        inFront |= uint64_t(L::bits(s > splat<F>(0.0f)) & active) << base;
+    }
+    return inFront;
+}
+
+// Bits 2k and 2k + 1 of b folded into bit k, for `pairs` pairs.
+inline unsigned foldPairs(unsigned b, int pairs) {
+    unsigned out = 0;
+    for (int k = 0; k < pairs; k++) out |= ((b >> (2 * k)) & 3u ? 1u : 0u) << k;
+    return out;
+}
+
+template <class L>
+uint64_t reaching(const uint64_t *open, const uint64_t ends[2], uint64_t starts) {
+    using Q = typename L::Q;
+    constexpr int ND = L::ND, kPer = ND / 2;  // starts per vector
+    Q pattern;
+    for (int k = 0; k < ND; k++) pattern[k] = int64_t(ends[k & 1]);
+    const Q zero = splat<Q>(int64_t(0));
+    uint64_t out = 0;
+    for (int base = 0; base < kStarts; base += kPer) {
+        if (((starts >> base) & ((uint64_t(1) << kPer) - 1)) == 0) continue;
+        const Q words = load<Q>(reinterpret_cast<const int64_t *>(open + 2 * base));
+        out |= uint64_t(foldPairs(L::bits((Q)((words & pattern) != zero)), kPer)) << base;
+    }
+    return out & starts;
+}
+
+template <class L>
+void endsOfStarts(const uint64_t *open, uint64_t starts, uint64_t out[2]) {
+    using Q = typename L::Q;
+    constexpr int ND = L::ND, kPer = ND / 2;
+    Q shift;
+    for (int k = 0; k < ND; k++) shift[k] = k / 2;
+    const Q one = splat<Q>(int64_t(1)), zero = splat<Q>(int64_t(0));
+    Q all = zero;
+    for (int base = 0; base < kStarts; base += kPer) {
+        const uint64_t chunk = (starts >> base) & ((uint64_t(1) << kPer) - 1);
+        if (chunk == 0) continue;
+        const Q taken = zero - ((splat<Q>(int64_t(chunk)) >> shift) & one);
+        all |= load<Q>(reinterpret_cast<const int64_t *>(open + 2 * base)) & taken;
+    }
+    uint64_t even = 0, odd = 0;
+    for (int k = 0; k < ND; k += 2) {
+        even |= uint64_t(all[k]);
+        odd |= uint64_t(all[k + 1]);
+    }
+    out[0] = even;
+    out[1] = odd;
+}
+
 }  // namespace kernels

@@ -914,6 +914,7 @@ void BspQuery::blockedEndsOfBlock(const vec3 *starts, int count, const Ends &end
     };
     // What is still open, both ways round: the ends of each start, and the
     // starts of each end.
+    static_assert(sizeof(BspEndMask) == 2 * sizeof(uint64_t), "the kernels read the masks as words");
     BspEndMask open[BSP_BLOCK_STARTS];
     uint64_t openStarts[BSP_FAN_MAX_ENDS];
     const uint64_t allStarts = count == 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1;
@@ -937,9 +938,13 @@ void BspQuery::blockedEndsOfBlock(const vec3 *starts, int count, const Ends &end
     while (!stack.empty()) {
         const Entry entry = stack.pop();
         uint64_t reaching = 0;
-        for (uint64_t bits = entry.starts; bits != 0; bits &= bits - 1) {
-            const int v = __builtin_ctzll(bits);
-            if ((entry.ends & open[v]).any()) reaching |= uint64_t(1) << v;
+        if (kernels != nullptr) {
+            reaching = kernels->reaching(open[0].bits, entry.ends.bits, entry.starts);
+        } else {
+            for (uint64_t bits = entry.starts; bits != 0; bits &= bits - 1) {
+                const int v = __builtin_ctzll(bits);
+                if ((entry.ends & open[v]).any()) reaching |= uint64_t(1) << v;
+            }
         }
         if (reaching == 0) continue;
         const QueryNode &node = nodes[size_t(entry.node)];
@@ -957,10 +962,15 @@ void BspQuery::blockedEndsOfBlock(const vec3 *starts, int count, const Ends &end
             continue;
         }
         uint64_t inFront = 0;
-        for (uint64_t bits = reaching; bits != 0; bits &= bits - 1) {
-            const int v = __builtin_ctzll(bits);
-            s0[v] = planeDistance(node.normal, node.offset, starts[v]);
-            if (s0[v] > 0.0f) inFront |= uint64_t(1) << v;
+        if (kernels != nullptr) {
+            const float normal[3] = {node.normal.x, node.normal.y, node.normal.z};
+            inFront = kernels->planeSides(normal, node.offset, x, y, z, s0, reaching);
+        } else {
+            for (uint64_t bits = reaching; bits != 0; bits &= bits - 1) {
+                const int v = __builtin_ctzll(bits);
+                s0[v] = planeDistance(node.normal, node.offset, starts[v]);
+                if (s0[v] > 0.0f) inFront |= uint64_t(1) << v;
+            }
         }
         const uint64_t behind = reaching & ~inFront;
         const BspEndMask fromFront = entry.ends & ends.behind[size_t(entry.node)];
@@ -988,7 +998,12 @@ void BspQuery::blockedEndsOfBlock(const vec3 *starts, int count, const Ends &end
                 const BspEndMask &crossed = side == 0 ? fromFront : fromBehind;
                 if (group == 0 || !crossed.any()) continue;
                 BspEndMask wanted;
-                for (uint64_t bits = group; bits != 0; bits &= bits - 1) wanted |= crossed & open[__builtin_ctzll(bits)];
+                if (kernels != nullptr) {
+                    kernels->endsOfStarts(open[0].bits, group, wanted.bits);
+                    wanted = wanted & crossed;
+                } else {
+                    for (uint64_t bits = group; bits != 0; bits &= bits - 1) wanted |= crossed & open[__builtin_ctzll(bits)];
+                }
                 const BspEndMask may = box != nullptr ? mayHit(*box, ends, entry.node, side, wanted, kernels) : wanted;
                 // End by end, the group's starts still open for it at once.
                 for (int w = 0; w < 2; w++) {
