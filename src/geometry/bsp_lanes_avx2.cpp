@@ -19,6 +19,10 @@ struct L {
     static constexpr int ND = 4;
     static unsigned bits(I m) { return unsigned(_mm256_movemask_ps(__m256(m))); }
     static unsigned bits(Q m) { return unsigned(_mm256_movemask_pd(__m256d(m))); }
+    static unsigned ge(F a, F b) { return unsigned(_mm256_movemask_ps(_mm256_cmp_ps(__m256(a), __m256(b), _CMP_GE_OQ))); }
+    static unsigned gt(F a, F b) { return unsigned(_mm256_movemask_ps(_mm256_cmp_ps(__m256(a), __m256(b), _CMP_GT_OQ))); }
+    static unsigned le(F a, F b) { return unsigned(_mm256_movemask_ps(_mm256_cmp_ps(__m256(a), __m256(b), _CMP_LE_OQ))); }
+    static unsigned equal(I a, I b) { return bits(I(_mm256_cmpeq_epi32(__m256i(a), __m256i(b)))); }
 };
 
 #include "geometry/bsp_lanes_kernels.h"

@@ -20,6 +20,10 @@ struct L {
     static constexpr int ND = 8;
     static unsigned bits(I m) { return _mm512_cmplt_epi32_mask(__m512i(m), _mm512_setzero_si512()); }
     static unsigned bits(Q m) { return _mm512_cmplt_epi64_mask(__m512i(m), _mm512_setzero_si512()); }
+    static unsigned ge(F a, F b) { return _mm512_cmp_ps_mask(__m512(a), __m512(b), _CMP_GE_OQ); }
+    static unsigned gt(F a, F b) { return _mm512_cmp_ps_mask(__m512(a), __m512(b), _CMP_GT_OQ); }
+    static unsigned le(F a, F b) { return _mm512_cmp_ps_mask(__m512(a), __m512(b), _CMP_LE_OQ); }
+    static unsigned equal(I a, I b) { return _mm512_cmpeq_epi32_mask(__m512i(a), __m512i(b)); }
 };
 
 #include "geometry/bsp_lanes_kernels.h"

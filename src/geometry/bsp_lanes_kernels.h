@@ -6,7 +6,9 @@
 // L provides: N lanes of float F and int32 I vectors, ND lanes of double D
 // and int64 Q vectors, and
 //   static unsigned bits(I m)  - lane k's sign bit as bit k,
-//   static unsigned bits(Q m)  - the same for the double lanes.
+//   static unsigned bits(Q m)  - the same for the double lanes,
+//   ge, gt, le (F, F), equal (I, I) - the comparison's lanes as bits, as
+//                                C++ compares (false where a lane is not a number).
 // Every float operation below is the scalar test's own (bsp_layout.h,
 // BspQuery::crossedHit, BspQuery::mayHit), in its order; the files are
 // compiled with -ffp-contract=off so that no product and sum fuse.
@@ -55,14 +57,13 @@ inline typename L::F absolute(typename L::F a) {
 template <class L>
 inline unsigned insideLanes(const QueryTriangle &t, typename L::F px, typename L::F py, typename L::F pz) {
     using F = typename L::F;
-    using I = typename L::I;
-    I all = splat<I>(int32_t(-1));
-    for (int e = 0; e < 3; e++) {
+    unsigned all = ~0u;
+    for (int e = 0; e < 3 && all != 0; e++) {
         const F dx = px - splat<F>(t.corner[e].x), dy = py - splat<F>(t.corner[e].y), dz = pz - splat<F>(t.corner[e].z);
         const F d = splat<F>(t.edge[e].x) * dx + splat<F>(t.edge[e].y) * dy + splat<F>(t.edge[e].z) * dz;
-        all &= d >= splat<F>(0.0f);
+        all &= L::ge(d, splat<F>(0.0f));
     }
-    return L::bits(all);
+    return all;
 }
 
 // The lanes of `lanes` over one of the triangles listed (positions into
@@ -117,9 +118,8 @@ uint64_t crossingHits(const Crossing &node, const float end[3], uint64_t lanes) 
             hit = runHits<L>(node.triangles, node.count, px, py, pz, active);
         } else {
             const GridView &g = *node.grid;
-            const unsigned nearby =
-                L::bits((absolute<L>(px) <= farLimit) & (absolute<L>(py) <= farLimit) & (absolute<L>(pz) <= farLimit)) &
-                active;
+            const unsigned nearby = L::le(absolute<L>(px), farLimit) & L::le(absolute<L>(py), farLimit) &
+                                    L::le(absolute<L>(pz), farLimit) & active;
             // Far crossings test every triangle, as the scalar test does.
             if ((active & ~nearby) != 0) hit |= runHits<L>(node.triangles, node.count, px, py, pz, active & ~nearby);
             unsigned open = nearby;
@@ -152,7 +152,7 @@ uint64_t crossingHits(const Crossing &node, const float end[3], uint64_t lanes) 
                 // The lanes in one cell test its triangles together.
                 while (open != 0) {
                     const int32_t c = cells[__builtin_ctz(open)];
-                    const unsigned same = L::bits(cell == splat<I>(c)) & open;
+                    const unsigned same = L::equal(cell, splat<I>(c)) & open;
                     open &= ~same;
                     const unsigned first = g.cellStarts[c], last = g.cellStarts[c + 1];
                     hit |= listHits<L>(node.allTriangles, node.items + first, last - first, px, py, pz, same);
@@ -232,7 +232,7 @@ uint64_t planeSides(const float normal[3], float offset, const float *x, const f
         // bsp_detail::planeDistance: dot(normal, p) + offset.
         const F s = nx * load<F>(x + base) + ny * load<F>(y + base) + nz * load<F>(z + base) + d;
         std::memcpy(s0 + base, &s, sizeof s);
-        inFront |= uint64_t(L::bits(s > splat<F>(0.0f)) & active) << base;
+        inFront |= uint64_t(L::gt(s, splat<F>(0.0f)) & active) << base;
     }
     return inFront;
 }
