@@ -107,6 +107,10 @@ struct Kernels {
                            float *s0, uint64_t lanes);
     uint64_t (*reaching)(const uint64_t *open, const uint64_t ends[2], uint64_t starts);
     void (*endsOfStarts)(const uint64_t *open, uint64_t starts, uint64_t out[2]);
+    // The starts of `lanes` whose segment to `end` hits a triangle of a
+    // leaf list (each in its own plane, as BspQuery's leaf test does).
+    uint64_t (*leafHits)(const bsp_detail::QueryTriangle *triangles, unsigned count, const float *x, const float *y,
+                         const float *z, const float end[3], uint64_t lanes);
 };
 
 // The kernels of each instruction set; null when the build has none.

@@ -30,7 +30,7 @@ struct L {
 
 const bsp_lanes::Kernels kKernels = {kernels::crossingHits<L>, kernels::pyramidsHold<L>, kernels::clusterMisses<L>,
                                       kernels::planeSides<L>,   kernels::reaching<L>,
-                                      kernels::endsOfStarts<L>};
+                                      kernels::endsOfStarts<L>, kernels::leafHits<L>};
 
 }  // namespace avx512
 }  // namespace

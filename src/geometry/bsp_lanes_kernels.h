@@ -283,4 +283,39 @@ void endsOfStarts(const uint64_t *open, uint64_t starts, uint64_t out[2]) {
     out[1] = odd;
 }
 
+template <class L>
+uint64_t leafHits(const QueryTriangle *triangles, unsigned count, const float *x, const float *y, const float *z,
+                  const float end[3], uint64_t lanes) {
+    using F = typename L::F;
+    constexpr int N = L::N;
+    constexpr unsigned kAll = N == 32 ? ~0u : (1u << N) - 1;
+    const F ex = splat<F>(end[0]), ey = splat<F>(end[1]), ez = splat<F>(end[2]);
+    uint64_t hits = 0;
+    for (int base = 0; base < kStarts; base += N) {
+        unsigned open = unsigned(lanes >> base) & kAll;
+        if (open == 0) continue;
+        const F sx = load<F>(x + base), sy = load<F>(y + base), sz = load<F>(z + base);
+        for (unsigned k = 0; k < count && open != 0; k++) {
+            const QueryTriangle &t = triangles[k];
+            // bsp_detail::planeDistance of the end, then of the starts, and
+            // bsp_detail::crosses: from the front to behind, or from on or
+            // behind the plane to the front.
+            const float s1 = t.ownNormal.x * end[0] + t.ownNormal.y * end[1] + t.ownNormal.z * end[2] + t.ownOffset;
+            if (!(s1 < 0.0f) && !(s1 > 0.0f)) continue;
+            const F nx = splat<F>(t.ownNormal.x), ny = splat<F>(t.ownNormal.y), nz = splat<F>(t.ownNormal.z);
+            const F s0 = nx * sx + ny * sy + nz * sz + splat<F>(t.ownOffset);
+            const unsigned inFront = L::gt(s0, splat<F>(0.0f));
+            const unsigned crossing = (s1 < 0.0f ? inFront : ~inFront) & open;
+            if (crossing == 0) continue;
+            const F den = nx * (sx - ex) + ny * (sy - ey) + nz * (sz - ez);
+            const F tt = s0 / den;
+            const F px = sx + (ex - sx) * tt, py = sy + (ey - sy) * tt, pz = sz + (ez - sz) * tt;
+            const unsigned hit = insideLanes<L>(t, px, py, pz) & crossing;
+            open &= ~hit;
+            hits |= uint64_t(hit) << base;
+        }
+    }
+    return hits;
+}
+
 }  // namespace kernels

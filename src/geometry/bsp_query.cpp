@@ -949,14 +949,24 @@ void BspQuery::blockedEndsOfBlock(const vec3 *starts, int count, const Ends &end
         if (reaching == 0) continue;
         const QueryNode &node = nodes[size_t(entry.node)];
         if (node.leaf) {
-            for (uint64_t bits = reaching; bits != 0; bits &= bits - 1) {
-                const int v = __builtin_ctzll(bits);
-                const BspEndMask tested = entry.ends & open[v];
-                for (int w = 0; w < 2; w++) {
-                    for (uint64_t e = tested.bits[w]; e != 0; e &= e - 1) {
-                        const int i = 64 * w + __builtin_ctzll(e);
-                        if (leafHit(node, starts[v], ends.points[size_t(i)])) close(i, uint64_t(1) << v);
+            // End by end, the starts still open for it at once.
+            for (int w = 0; w < 2; w++) {
+                for (uint64_t e = entry.ends.bits[w]; e != 0; e &= e - 1) {
+                    const int i = 64 * w + __builtin_ctzll(e);
+                    const uint64_t lanes = reaching & openStarts[i];
+                    if (lanes == 0) continue;
+                    const vec3 &end = ends.points[size_t(i)];
+                    uint64_t hits = 0;
+                    if (kernels != nullptr) {
+                        const float point[3] = {end.x, end.y, end.z};
+                        hits = kernels->leafHits(triangles + node.first, node.count, x, y, z, point, lanes);
+                    } else {
+                        for (uint64_t bits = lanes; bits != 0; bits &= bits - 1) {
+                            const int v = __builtin_ctzll(bits);
+                            if (leafHit(node, starts[v], end)) hits |= uint64_t(1) << v;
+                        }
                     }
+                    if (hits != 0) close(i, hits);
                 }
             }
             continue;
