@@ -59,8 +59,38 @@ BspQuery::BspQuery(const BspTree &tree) {
         }
     }
     farLimit = float(std::max(16384.0, 4 * extent));
-    for (size_t n = 0; n < nodeCount; n++) {
-        if (!nodes[n].leaf && nodes[n].count > 0) prepareNode(int(n));
+    // The nodes in pieces on every thread, each piece's grids and regions
+    // numbered from its own start; then the pieces joined in the order of
+    // the nodes, as one pass over them would lay them out.
+    const size_t pieceCount = std::min<size_t>(nodeCount, 64);
+    std::vector<NodeParts> pieces(pieceCount);
+    const auto firstOf = [&](size_t piece) { return piece * nodeCount / pieceCount; };
+    const double nodeCost = 2000.0 * double(tris.size()) / double(nodeCount) + 500;
+    JobPool::process().forRanges(pieceCount, nodeCost * double(nodeCount) / double(pieceCount), [&](size_t first, size_t end) {
+        for (size_t piece = first; piece < end; piece++) {
+            for (size_t n = firstOf(piece); n < firstOf(piece + 1); n++) {
+                if (!nodes[n].leaf && nodes[n].count > 0) prepareNode(int(n), pieces[piece]);
+            }
+        }
+    });
+    for (size_t piece = 0; piece < pieceCount; piece++) {
+        NodeParts &part = pieces[piece];
+        const int gridBase = int(grids.size()), regionBase = int(regions.size());
+        const unsigned startBase = unsigned(cellStarts.size()), itemBase = unsigned(cellItems.size());
+        for (size_t n = firstOf(piece); n < firstOf(piece + 1); n++) {
+            NodeCull &cull = culls[n];
+            if (cull.grid >= 0) cull.grid += gridBase;
+            if (cull.region >= 0) cull.region += regionBase;
+        }
+        for (Grid g : part.grids) {
+            g.cells += startBase;
+            g.always += itemBase;
+            grids.push_back(g);
+        }
+        for (unsigned start : part.cellStarts) cellStarts.push_back(start + itemBase);
+        cellItems.insert(cellItems.end(), part.cellItems.begin(), part.cellItems.end());
+        regions.insert(regions.end(), part.regions.begin(), part.regions.end());
+        part = NodeParts();
     }
     // The grids as the lane kernels read them, now that the arrays stay.
     gridViews.reserve(grids.size());
@@ -130,13 +160,13 @@ struct BspQuery::NodeBounds {
     std::vector<Bounds> tiles;        // rectangles covering the grid's occupied cells
 };
 
-void BspQuery::prepareNode(int index) {
+void BspQuery::prepareNode(int index, NodeParts &out) {
     const QueryNode &node = nodes[size_t(index)];
     NodeCull &cull = culls[size_t(index)];
     NodeBounds b;
     if (!boundTriangles(node, b)) return;
-    makeGrid(node, cull, b);
-    makeRegions(node, cull, b);
+    makeGrid(node, cull, b, out);
+    makeRegions(node, cull, b, out);
 }
 
 bool BspQuery::boundTriangles(const QueryNode &node, NodeBounds &b) const {
@@ -200,7 +230,7 @@ bool BspQuery::boundTriangles(const QueryNode &node, NodeBounds &b) const {
     return true;
 }
 
-void BspQuery::makeGrid(const QueryNode &node, NodeCull &cull, NodeBounds &b) {
+void BspQuery::makeGrid(const QueryNode &node, NodeCull &cull, NodeBounds &b, NodeParts &out) const {
     // A grid, unless it would not help.
     if (!(node.count > kGridFrom && b.always.size() < node.count)) return;
     Grid &g = b.g;
@@ -231,24 +261,24 @@ void BspQuery::makeGrid(const QueryNode &node, NodeCull &cull, NodeBounds &b) {
     for (unsigned k = 0; k < node.count; k++) {
         if (!b.isAlways[k]) eachCell(k, [&](size_t c) { counts[c]++; });
     }
-    g.cells = unsigned(cellStarts.size());
-    const unsigned base = unsigned(cellItems.size());
+    g.cells = unsigned(out.cellStarts.size());
+    const unsigned base = unsigned(out.cellItems.size());
     unsigned total = 0;
     for (size_t c = 0; c < cellCount; c++) {
-        cellStarts.push_back(base + total);
+        out.cellStarts.push_back(base + total);
         total += counts[c];
     }
-    cellStarts.push_back(base + total);
-    cellItems.resize(size_t(base) + total);
-    std::vector<unsigned> fill(cellStarts.begin() + g.cells, cellStarts.end() - 1);
+    out.cellStarts.push_back(base + total);
+    out.cellItems.resize(size_t(base) + total);
+    std::vector<unsigned> fill(out.cellStarts.begin() + g.cells, out.cellStarts.end() - 1);
     for (unsigned k = 0; k < node.count; k++) {
-        if (!b.isAlways[k]) eachCell(k, [&](size_t c) { cellItems[fill[c]++] = node.first + k; });
+        if (!b.isAlways[k]) eachCell(k, [&](size_t c) { out.cellItems[fill[c]++] = node.first + k; });
     }
-    g.always = unsigned(cellItems.size());
+    g.always = unsigned(out.cellItems.size());
     g.alwaysCount = unsigned(b.always.size());
-    cellItems.insert(cellItems.end(), b.always.begin(), b.always.end());
-    cull.grid = int(grids.size());
-    grids.push_back(g);
+    out.cellItems.insert(out.cellItems.end(), b.always.begin(), b.always.end());
+    cull.grid = int(out.grids.size());
+    out.grids.push_back(g);
 
     // The grid's occupied cells, merged into runs along u and runs of equal
     // runs along v: rectangles that together cover every triangle's bounds
@@ -288,7 +318,7 @@ void BspQuery::makeGrid(const QueryNode &node, NodeCull &cull, NodeBounds &b) {
     }
 }
 
-void BspQuery::makeRegions(const QueryNode &node, NodeCull &cull, const NodeBounds &nb) {
+void BspQuery::makeRegions(const QueryNode &node, NodeCull &cull, const NodeBounds &nb, NodeParts &out) const {
     const vec3 &n = node.normal;
     const Grid &g = nb.g;
     const double band = nb.band;
@@ -302,7 +332,7 @@ void BspQuery::makeRegions(const QueryNode &node, NodeCull &cull, const NodeBoun
     // pillars' faces in one plane), and for each thin one the strip or
     // wedge its edges bound. A triangle whose edges bound nothing (a point)
     // leaves the node without a region.
-    const int first = int(regions.size());
+    const int first = int(out.regions.size());
     const auto rectangle = [&](double u0, double u1, double v0, double v1) {
         Region r;
         r.lines = 4;
@@ -353,10 +383,10 @@ void BspQuery::makeRegions(const QueryNode &node, NodeCull &cull, const NodeBoun
         }
         return r.lines >= 2;
     };
-    // A wild triangle may pass its inside test anywhere: no regions then.
+    // A wild triangle may pass its inside test anywhere: no out.regions then.
     bool bounded = always.size() <= kRegionsAtMost && !nb.anyWild;
     if (always.size() < node.count) {
-        regions.push_back(rectangle(gu0, gu1, gv0, gv1));
+        out.regions.push_back(rectangle(gu0, gu1, gv0, gv1));
         cull.whole = true;
     }
     // Grouping compares every pair; very long lists keep one rectangle.
@@ -404,14 +434,14 @@ void BspQuery::makeRegions(const QueryNode &node, NodeCull &cull, const NodeBoun
         }
         if (outlines.size() == 1 && always.empty()) {
             // One triangle: its outline alone, the rectangle adds nothing.
-            regions.back() = outlines[0];
+            out.regions.back() = outlines[0];
             cull.whole = false;
             cull.groups = 1;
         } else if (!outlines.empty()) {
-            regions.insert(regions.end(), outlines.begin(), outlines.end());
+            out.regions.insert(out.regions.end(), outlines.begin(), outlines.end());
             cull.groups = int(outlines.size());
         } else if (parts.size() > 1 && parts.size() <= kRegionsAtMost) {
-            for (const Bounds &part : parts) regions.push_back(rectangle(part.u0, part.u1, part.v0, part.v1));
+            for (const Bounds &part : parts) out.regions.push_back(rectangle(part.u0, part.u1, part.v0, part.v1));
             cull.groups = int(parts.size());
         }
     }
@@ -422,14 +452,14 @@ void BspQuery::makeRegions(const QueryNode &node, NodeCull &cull, const NodeBoun
             bounded = false;
             break;
         }
-        regions.push_back(r);
+        out.regions.push_back(r);
         cull.thin++;
     }
     if (bounded) {
         cull.region = first;
-        cull.regionCount = int(regions.size()) - first;
+        cull.regionCount = int(out.regions.size()) - first;
     } else {
-        regions.resize(size_t(first));
+        out.regions.resize(size_t(first));
         cull.whole = false;
         cull.groups = cull.thin = 0;
     }

@@ -197,10 +197,17 @@ private:
         double u0, u1, v0, v1;
     };
     struct NodeBounds;
-    void prepareNode(int index);
+    // What the nodes of one piece of the layout add, numbered from the
+    // piece's own start (the pieces are made side by side, then joined).
+    struct NodeParts {
+        std::vector<Grid> grids;
+        std::vector<Region> regions;
+        std::vector<unsigned> cellStarts, cellItems;
+    };
+    void prepareNode(int index, NodeParts &out);
     bool boundTriangles(const Layout &node, NodeBounds &b) const;
-    void makeGrid(const Layout &node, NodeCull &cull, NodeBounds &b);
-    void makeRegions(const Layout &node, NodeCull &cull, const NodeBounds &b);
+    void makeGrid(const Layout &node, NodeCull &cull, NodeBounds &b, NodeParts &out) const;
+    void makeRegions(const Layout &node, NodeCull &cull, const NodeBounds &b, NodeParts &out) const;
 
     const bsp_detail::QueryNode *nodes = nullptr;
     const bsp_detail::QueryTriangle *triangles = nullptr;
