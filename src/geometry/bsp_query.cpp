@@ -592,8 +592,11 @@ BspQuery::Ends::Ends(const BspQuery &query, const vec3 *ends, int count, size_t 
     }
     storedRegions = std::min(query.regions.size(), pyramidBytes / (sizeof(bsp_lanes::PyramidChunk) * chunkCount +
                                                                    2 * sizeof(bsp_lanes::ClusterPlanes)));
-    pyramids.resize(storedRegions * chunkCount);
-    clusters.resize(2 * storedRegions);
+    // Left unset here: the workers below write every element, and the
+    // pages are first touched there, on every thread.
+    pyramids.reset(new bsp_lanes::PyramidChunk[storedRegions * chunkCount]);
+    clusters.reset(new bsp_lanes::ClusterPlanes[2 * storedRegions]);
+    pyramidCount = storedRegions * chunkCount;
     const double regionsPerNode = double(query.regions.size()) / double(query.nodeCount);
     JobPool::process().forRanges(query.nodeCount, 100.0 * double(points.size()) * regionsPerNode, [&](size_t first, size_t end) {
         for (size_t n = first; n < end; n++) {
@@ -655,8 +658,8 @@ bool BspQuery::Ends::holds(const BspQuery &query, int node, size_t r, size_t i, 
 
 size_t BspQuery::Ends::memoryBytes() const {
     return points.capacity() * sizeof(vec3) + (behind.capacity() + inFront.capacity()) * sizeof(BspEndMask) +
-           pyramids.capacity() * sizeof(bsp_lanes::PyramidChunk) + chunks.capacity() * sizeof(bsp_lanes::EndChunk) +
-           clusters.capacity() * sizeof(bsp_lanes::ClusterPlanes);
+           pyramidCount * sizeof(bsp_lanes::PyramidChunk) + chunks.capacity() * sizeof(bsp_lanes::EndChunk) +
+           2 * storedRegions * sizeof(bsp_lanes::ClusterPlanes);
 }
 
 BspQuery::Ends::Pyramid BspQuery::Ends::makePyramid(const BspQuery &query, int nodeIndex, int r, size_t i) const {

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "geometry/bsp_lanes.h"
@@ -167,11 +168,12 @@ public:
         // first `storedRegions` regions; the pyramids of the others are made
         // when a box asks for them, so that the ends' memory stays bounded
         // however many regions the tree has (see BSP_FAN_PYRAMID_BYTES).
-        std::vector<bsp_lanes::PyramidChunk> pyramids;
+        std::unique_ptr<bsp_lanes::PyramidChunk[]> pyramids;
+        size_t pyramidCount = 0;
         std::vector<bsp_lanes::EndChunk> chunks;  // the points in double, chunk by chunk
         // Per stored region, for the ends behind the node's plane and for
         // those in front of it.
-        std::vector<bsp_lanes::ClusterPlanes> clusters;
+        std::unique_ptr<bsp_lanes::ClusterPlanes[]> clusters;
         size_t storedRegions = 0;
         double reach = -1;              // starts beyond this are never culled
         double error = 0, eps = 0, longest = 0, firm = 0;  // the rounding allowances
