@@ -41,6 +41,8 @@ public:
     // Reads exactly `n` bytes at `offset`; false when the file ends first.
     // Several threads may read at once.
     bool read(uint64_t offset, size_t n, void *into);
+    // The bytes when the source is memory; null for a file.
+    const uint8_t *memoryBytes() const { return memory; }
 
 private:
     std::FILE *file = nullptr;
@@ -51,6 +53,25 @@ private:
 // Bytes of file data a reader converts at a time: small enough to stay in
 // the processor's cache between the read and the conversion.
 const size_t kReadChunk = size_t(256) << 10;
+
+// An InputFile read in order from its start, for a library that asks for a
+// few bytes at a time: memory is copied straight from its place, a file
+// through a read-ahead buffer of kReadAhead bytes, so that small requests
+// cost no system call each.
+class InputStream {
+public:
+    explicit InputStream(InputFile &in) : source(in) {}
+    // The next `n` bytes; false when fewer are left or a read fails.
+    bool read(void *into, size_t n);
+
+    static const size_t kReadAhead = size_t(64) << 10;
+
+private:
+    InputFile &source;
+    uint64_t next = 0;          // offset of the first byte not yet in the buffer
+    std::vector<uint8_t> buffer;
+    size_t at = 0, held = 0;    // the buffer's next byte and its bytes
+};
 
 // Reads `rows` rows of `rowBytes` bytes lying `stride` bytes apart from
 // `offset` on, several rows per read into one scratch buffer of about
@@ -94,10 +115,6 @@ void weavePlanes(uint8_t *dst, const uint8_t *p0, const uint8_t *p1, const uint8
 // its first `filled` bytes itself: only the bytes after them (the room for
 // the smaller levels) are cleared. Null when there is not enough memory.
 unsigned char *allocateForReader(size_t bytes, size_t filled);
-
-// Size of the file behind an open stream, measured by seeking to the end and
-// back; -1 when the stream cannot seek.
-long streamSize(std::FILE *file);
 
 inline unsigned get16(const uint8_t *p) { return unsigned(p[0]) | (unsigned(p[1]) << 8); }
 inline uint32_t get32(const uint8_t *p) {

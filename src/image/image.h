@@ -158,20 +158,32 @@ public:
     bool loadPCXFromMemory(const unsigned char *data, size_t size, bool useRGBA, bool allocMipMaps);
     bool savePCX(const char *filename, bool useRGBA) const;
     bool loadPNG(const char *filename, bool useRGBA, bool allocMipMaps);
+    bool loadPNGFromMemory(const unsigned char *data, size_t size, bool useRGBA, bool allocMipMaps);
     bool savePNG(const char *filename, bool useRGBA) const;
     bool loadJPEG(const char *filename, bool useRGBA, bool allocMipMaps);
+    bool loadJPEGFromMemory(const unsigned char *data, size_t size, bool useRGBA, bool allocMipMaps);
     bool saveJPEG(const char *filename, bool useRGBA, int quality) const;
 
     // Chooses the format by the extension after the last '.', then prepares
     // the picture for texturing as the mipmap mode asks.
     bool loadImage(const char *filename, bool useRGBA, MIPMAP_MODE mipMapMode);
+    // The same for a file held in memory: `filename` only names the format
+    // (by its extension) and is not opened.
+    bool loadImageFromMemory(const unsigned char *data, size_t size, const char *filename, bool useRGBA,
+                             MIPMAP_MODE mipMapMode);
     bool saveImage(const char *filename, bool useRGBA, int quality) const;
 
 private:
-    // The TGA, BMP and PCX readers, from a file or from memory.
+    // The readers from a file or from memory (JPEG decodes from memory, so
+    // its file is read whole first).
     bool readTGA(imagefile::InputFile &in, bool useRGBA, bool allocMipMaps);
     bool readBMP(imagefile::InputFile &in, bool useRGBA, bool allocMipMaps);
     bool readPCX(imagefile::InputFile &in, bool useRGBA, bool allocMipMaps);
+    bool readPNG(imagefile::InputFile &in, bool useRGBA, bool allocMipMaps);
+    bool readJPEG(const unsigned char *data, size_t size, bool useRGBA, bool allocMipMaps);
+    // What loadImage does after the reader: level count, power-of-two
+    // size and mipmaps as the mode asks.
+    void prepareForTexturing(MIPMAP_MODE mipMapMode);
     // Sets the dimensions and format, then allocates level 0 (or the whole
     // chain when allocMipMaps is true). Level 0 is left unset for the
     // caller to fill in full; the other levels are zero-filled. On failure

@@ -1,10 +1,11 @@
-// The TGA, BMP and PCX readers from memory give exactly what they give from
-// the same bytes in a file: every corpus input (the broken ones refused
-// alike) in both byte orders and mipmap modes, and a picture large enough
-// for the threaded paths.
+// The readers from memory give exactly what they give from the same bytes in
+// a file: every corpus input (the broken ones refused alike) in both byte
+// orders and mipmap modes, a picture large enough for the threaded paths and
+// for reads past the file readers' read-ahead, and the same cut short.
 #include "file_test_support.h"
 
 #include <filesystem>
+#include <random>
 
 using namespace filetest;
 
@@ -40,7 +41,12 @@ const Reader kReaders[] = {
     {"tga", &Image::loadTGA, &Image::loadTGAFromMemory},
     {"bmp", &Image::loadBMP, &Image::loadBMPFromMemory},
     {"pcx", &Image::loadPCX, &Image::loadPCXFromMemory},
+    {"png", &Image::loadPNG, &Image::loadPNGFromMemory},
+    {"jpeg", &Image::loadJPEG, &Image::loadJPEGFromMemory},
 };
+
+// The file name extension saveImage and loadImage take for a reader.
+std::string extension(const Reader &r) { return std::strcmp(r.format, "jpeg") == 0 ? "jpg" : r.format; }
 
 TEST(MemorySource, EveryCorpusInputReadsAsFromItsFile) {
     for (const Reader &r : kReaders) {
@@ -57,21 +63,25 @@ TEST(MemorySource, EveryCorpusInputReadsAsFromItsFile) {
 
 TEST(MemorySource, ALargePictureReadsAsFromItsFileOnEveryPath) {
     const int width = 1531, height = 1203;
-    const Bytes pixels = pattern(width, height, 3, 5);
+    // Runs above, noise below: the PNG file too is larger than the file
+    // readers read ahead at a time.
+    Bytes pixels = pattern(width, height, 3, 5);
+    std::mt19937 noise(7);
+    for (size_t i = pixels.size() / 2; i < pixels.size(); i++) pixels[i] = uint8_t(noise() >> 24);
     ScratchDir scratch;
     Image image;
     makeImage(image, width, height, FORMAT_RGB8, pixels);
     for (const Reader &r : kReaders) {
-        const std::string file = scratch.path(std::string("big.") + r.format);
+        const std::string file = scratch.path(std::string("big.") + extension(r));
         ASSERT_TRUE(image.saveImage(file.c_str(), true, 90));
         expectSame(r, file, readFile(file), file);
     }
     // Cut short, the memory reader refuses as the file reader does.
     for (const Reader &r : kReaders) {
-        const std::string file = scratch.path(std::string("big.") + r.format);
+        const std::string file = scratch.path(std::string("big.") + extension(r));
         Bytes bytes = readFile(file);
         bytes.resize(bytes.size() / 2);
-        const std::string cut = scratch.path(std::string("cut.") + r.format);
+        const std::string cut = scratch.path(std::string("cut.") + extension(r));
         writeFile(cut, bytes);
         expectSame(r, cut, bytes, cut);
     }
