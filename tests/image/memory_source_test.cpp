@@ -88,3 +88,40 @@ TEST(MemorySource, ALargePictureReadsAsFromItsFileOnEveryPath) {
 }
 
 }  // namespace
+
+// loadImageFromMemory picks the reader by the name's extension and prepares
+// the picture as loadImage does: every loadImage corpus input (its first
+// byte picks the name, its second the mode and byte order, as in the fuzz
+// target) gives the same image both ways.
+TEST(MemorySource, LoadImageFromMemoryMatchesLoadImageOnEveryCorpusInput) {
+    static const char *const names[] = {"f.dds", "f.jpg", "f.JPEG", "f.png", "f.Tga", "f.bmp", "f.pcx", "f.gif", "f"};
+    ScratchDir scratch;
+    const std::filesystem::path folder = std::filesystem::path(TARVO_SOURCE_DIR) / "fuzz/corpus/loadimage";
+    int loaded = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+        const Bytes bytes = readFile(entry.path().string());
+        if (bytes.size() < 2) continue;
+        const std::string name = names[bytes[0] % 9];
+        const Bytes file(bytes.begin() + 2, bytes.end());
+        const std::string path = scratch.path(name);
+        writeFile(path, file);
+        for (int mode = 0; mode < 6; mode++) {
+            const bool useRGBA = mode & 1;
+            const MIPMAP_MODE mipMaps = MIPMAP_MODE(mode / 2);
+            Image a, b;
+            const bool fromFile = a.loadImage(path.c_str(), useRGBA, mipMaps);
+            const bool fromMemory = b.loadImageFromMemory(file.data(), file.size(), name.c_str(), useRGBA, mipMaps);
+            const std::string what = entry.path().filename().string() + " as " + name + " mode " + std::to_string(mode);
+            ASSERT_EQ(fromFile, fromMemory) << what;
+            if (!fromFile) continue;
+            loaded++;
+            ASSERT_EQ(a.getWidth(), b.getWidth()) << what;
+            ASSERT_EQ(a.getHeight(), b.getHeight()) << what;
+            ASSERT_EQ(a.getFormat(), b.getFormat()) << what;
+            ASSERT_EQ(a.getMipMapCount(), b.getMipMapCount()) << what;
+            ASSERT_EQ(std::memcmp(a.getPixels(), b.getPixels(), a.getMipMappedSize(0, a.getMipMapCount())), 0) << what;
+        }
+        std::filesystem::remove(path);
+    }
+    EXPECT_GT(loaded, 20);
+}
