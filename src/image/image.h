@@ -91,11 +91,11 @@ inline bool isCompressedFormat(int format) { return format >= FORMAT_DXT1 && for
 bool computeMipMappedSize(int width, int height, int depth, int firstLevel, int nLevels, int format,
                           uint64_t &bytes);
 
-// A two-dimensional image.
-namespace imagefile {
+namespace image_io {
 class InputFile;
-}
+}  // namespace image_io
 
+// A two-dimensional image.
 class Image {
 public:
     Image() = default;
@@ -176,10 +176,11 @@ public:
 private:
     // The readers from a file or from memory (JPEG decodes from memory, so
     // its file is read whole first).
-    bool readTGA(imagefile::InputFile &in, bool useRGBA, bool allocMipMaps);
-    bool readBMP(imagefile::InputFile &in, bool useRGBA, bool allocMipMaps);
-    bool readPCX(imagefile::InputFile &in, bool useRGBA, bool allocMipMaps);
-    bool readPNG(imagefile::InputFile &in, bool useRGBA, bool allocMipMaps);
+    bool readDDS(image_io::InputFile &in, bool useRGBA, bool allocMipMaps);
+    bool readTGA(image_io::InputFile &in, bool useRGBA, bool allocMipMaps);
+    bool readBMP(image_io::InputFile &in, bool useRGBA, bool allocMipMaps);
+    bool readPCX(image_io::InputFile &in, bool useRGBA, bool allocMipMaps);
+    bool readPNG(image_io::InputFile &in, bool useRGBA, bool allocMipMaps);
     bool readJPEG(const unsigned char *data, size_t size, bool useRGBA, bool allocMipMaps);
     // What loadImage does after the reader: level count, power-of-two
     // size and mipmaps as the mode asks.
@@ -243,6 +244,9 @@ public:
     bool saveDDS(const char *filename, const uint32_t (&reserved)[DDS_RESERVED_WORDS]) const;
 
 private:
+    // The reader from a file or from memory.
+    bool readDDS(image_io::InputFile &in, bool useRGBA);
+
     unsigned char *pixels = nullptr;
     int width = 0;
     int height = 0;

@@ -1,12 +1,12 @@
 // loadImage and saveImage: the file format is chosen by the extension after
 // the last '.', compared without regard to case, in a fixed order; a loaded
 // picture is then prepared for texturing as the mipmap mode asks.
-#include "image/file_common.h"
+#include "image/image_io.h"
 #include "image/image.h"
 
 #include <cstring>
 
-using namespace imagefile;
+using namespace image_io;
 
 namespace {
 

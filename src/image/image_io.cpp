@@ -1,4 +1,4 @@
-#include "image/file_common.h"
+#include "image/image_io.h"
 
 #include "utilities/job_pool.h"
 #include "utilities/file_system.h"
@@ -18,7 +18,7 @@
 #define TARVO_SSSE3_SWAP 1
 #endif
 
-namespace imagefile {
+namespace image_io {
 
 namespace {
 
@@ -384,4 +384,4 @@ unsigned char *allocateForReader(size_t bytes, size_t filled) {
 
 bool extensionIs(const char *dot, const char *ext) { return dot != nullptr && equalsIgnoringCase(dot, ext); }
 
-}  // namespace imagefile
+}  // namespace image_io

@@ -1,5 +1,7 @@
-// Helpers shared by the TGA, BMP, PCX, PNG and JPEG readers and writers.
-// Files are opened through the file service: only regular files are read.
+// Image file input and output: what the DDS, TGA, BMP, PCX, PNG and JPEG
+// readers and writers share (the source they read from, a file or memory;
+// row reads, pixel byte orders, little-endian fields, size checks). Files
+// are opened through the file service: only regular files are read.
 //
 // Rule: a reader never trusts a size it read from a file. Every count is
 // checked against what the file can hold before anything is allocated, and
@@ -16,7 +18,7 @@
 #error "the image file readers assume a little-endian host"
 #endif
 
-namespace imagefile {
+namespace image_io {
 
 // The largest picture a reader accepts: 16384 x 16384 pixels. Larger ones
 // cannot become textures, and a lying header must not make us allocate
@@ -149,4 +151,4 @@ void copyRowToBlueFirst(uint8_t *dst, const unsigned char *src, int width, int c
 // '.') with `ext` (".png"). `dot` is the last '.' of the name.
 bool extensionIs(const char *dot, const char *ext);
 
-}  // namespace imagefile
+}  // namespace image_io

@@ -10,7 +10,7 @@
 // scan's data. A scan of two or more blocks always leaves at least one
 // coded byte, so one without any is data that ended before it began.
 #include "utilities/file_system.h"
-#include "image/file_common.h"
+#include "image/image_io.h"
 #include "image/image.h"
 #include "image/image_info.h"
 
@@ -24,7 +24,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-using namespace imagefile;
+using namespace image_io;
 
 namespace {
 

@@ -7,7 +7,7 @@
 // a run past the last row is cut there. A file whose data ends before the
 // picture is complete, or an 8-bit file shorter than its palette, is refused.
 #include "utilities/file_system.h"
-#include "image/file_common.h"
+#include "image/image_io.h"
 #include "image/image.h"
 #include "utilities/job_pool.h"
 
@@ -19,7 +19,7 @@
 #include <vector>
 
 
-using namespace imagefile;
+using namespace image_io;
 
 namespace {
 

@@ -11,7 +11,7 @@
 // Colour is stored red first when useRGBA is true and blue first when it is
 // false, as every other reader does.
 #include "utilities/file_system.h"
-#include "image/file_common.h"
+#include "image/image_io.h"
 #include "image/image.h"
 #include "image/image_info.h"
 
@@ -20,7 +20,7 @@
 #include <cstdlib>
 #include <png.h>
 
-using namespace imagefile;
+using namespace image_io;
 
 namespace {
 

@@ -38,6 +38,7 @@ void expectSame(const Reader &r, const std::string &path, const Bytes &bytes, co
 }
 
 const Reader kReaders[] = {
+    {"dds", &Image::loadDDS, &Image::loadDDSFromMemory},
     {"tga", &Image::loadTGA, &Image::loadTGAFromMemory},
     {"bmp", &Image::loadBMP, &Image::loadBMPFromMemory},
     {"pcx", &Image::loadPCX, &Image::loadPCXFromMemory},
