@@ -137,6 +137,10 @@ bool DemoApp::exit() {
 }
 
 bool DemoApp::load() {
+    // The smoke's render target belonged to the last context, if any.
+    smokeTarget = TEXTURE_NONE;
+    smokeTargetWidth = smokeTargetHeight = 0;
+    smokeTargetFailed = false;
     if (!checkGLSLSupport()) return false;
 
     if (!loadShader(*renderer, lightingShader, "lighting.shd")) return false;
@@ -196,6 +200,8 @@ bool DemoApp::load() {
 }
 
 bool DemoApp::unload() {
+    if (renderer != nullptr && smokeTarget != TEXTURE_NONE) renderer->removeTexture(smokeTarget);
+    smokeTarget = TEXTURE_NONE;
     ufo->deleteBuffers();
     room->deleteBuffers();
     return true;

@@ -72,7 +72,16 @@ public:
     // Parts of the frame.
     void drawParticles();
     void drawFire(const float *vertices);
+    // The smoke: through drawSmokeOffscreen where its sprites cover more
+    // than a few windows, else drawSmokeSprites straight into the window.
     void drawSmoke(const float *vertices);
+    // The smoke's sprites with their blending: with `premultiplied`, the
+    // shader gives colour times alpha and the blend adds it (into the
+    // render target, whose alpha then gathers the smoke's coverage).
+    void drawSmokeSprites(const float *vertices, bool premultiplied);
+    // The smoke at half the window's resolution, composited over the
+    // window; false (nothing drawn) when no render target can be had.
+    bool drawSmokeOffscreen(const float *vertices);
     void drawCorona(const vec3 &centre, float size, const vec3 &colour);
     void passEnded(const char *pass) {
         if (passObserver != nullptr) passObserver->passEnded(pass);
@@ -85,6 +94,8 @@ public:
     OpenGLModel *room = nullptr, *ufo = nullptr;
     ParticleSystem *fire = nullptr, *smoke = nullptr;
     Path ufoPath;
+    // The saucer's model matrix of the frame being drawn.
+    mat4 saucerMatrix;
     TextureID baseTextures[3] = {TEXTURE_NONE, TEXTURE_NONE, TEXTURE_NONE};
     TextureID bumpTextures[3] = {TEXTURE_NONE, TEXTURE_NONE, TEXTURE_NONE};
     TextureID lightVolumeTexture = TEXTURE_NONE;
@@ -106,6 +117,13 @@ public:
     LightVolumeResource lightVolume;
 
 private:
+    // The smoke's half-resolution render target (see drawSmoke), made when
+    // first needed and again when the window's size changes; the size it
+    // was made for, and whether making one of that size failed (then the
+    // smoke is drawn straight into the window, as without render targets).
+    TextureID smokeTarget = TEXTURE_NONE;
+    int smokeTargetWidth = 0, smokeTargetHeight = 0;
+    bool smokeTargetFailed = false;
     // The particle quads as octagons and their indices, grown as needed and
     // kept (a steady scene allocates nothing a frame).
     std::vector<float> octagonVertices;

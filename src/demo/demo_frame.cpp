@@ -8,13 +8,19 @@
 #include "geometry_gl/opengl_model.h"
 #include "renderer/renderer.h"
 
+namespace {
+
+constexpr float NEAR_PLANE = 0.1f;
+
+}  // namespace
+
 bool DemoApp::drawFrame() {
     // The clear must reach colour and depth whatever the last frame left.
     renderer->changeMask(MASK_ALL);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     const float aspect = width > 0 && height > 0 ? float(height) / float(width) : 0.75f;
-    projection = perspectiveMatrix(1.5f, aspect, 0.1f, 6000);
+    projection = perspectiveMatrix(1.5f, aspect, NEAR_PLANE, 6000);
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixf(transpose(projection).m);
 
@@ -42,11 +48,11 @@ bool DemoApp::drawFrame() {
     renderer->setTexture("Base", ufoTexture);
     renderer->setTexture("LightVolume", lightVolumeTexture);
     renderer->apply();
-    const mat4 modelMat = saucerTransform(ufoPath, time);
+    saucerMatrix = saucerTransform(ufoPath, time);
     float normMat[9];
-    upperLeft3x3(modelMat, normMat);
+    upperLeft3x3(saucerMatrix, normMat);
     renderer->setShaderConstant3x3f("normMat", normMat);
-    renderer->setShaderConstant4x4f("modelMat", modelMat);
+    renderer->setShaderConstant4x4f("modelMat", saucerMatrix);
     renderer->setShaderConstant3f("lightPos", lightPos);
     renderer->setShaderConstant3f("camPos", position);
     renderer->setShaderConstant3f("scale", LIGHT_VOLUME_SCALE);
@@ -130,15 +136,137 @@ void DemoApp::drawFire(const float *vertices) {
     drawOctagons(vertices, fire->getParticleCount());
 }
 
+// Where the smoke's sprites would blend more than this many windows' worth
+// of pixels, they are drawn at half the resolution (a quarter of the pixels)
+// and composited: inside the column dozens of sprites each cover the whole
+// window, and on a software rasteriser that fill is most of the frame. Below
+// it the smoke goes straight into the window, as it always did: the fixed
+// cost of the detour (the walls' depth again, one full-window quad) would
+// outweigh what it saves.
+constexpr float SMOKE_OFFSCREEN_WINDOWS = 3.0f;
+
 void DemoApp::drawSmoke(const float *vertices) {
+    const unsigned int count = smoke->getParticleCount();
+    if (count > 0 && spriteCoverage(*smoke, modelView, projection, NEAR_PLANE) > SMOKE_OFFSCREEN_WINDOWS &&
+        drawSmokeOffscreen(vertices)) {
+        return;
+    }
+    drawSmokeSprites(vertices, false);
+}
+
+void DemoApp::drawSmokeSprites(const float *vertices, bool premultiplied) {
     renderer->setTexture("Base", particleTexture);
     renderer->setTexture("LightVolume", lightVolumeTexture);
-    renderer->setBlending(SRC_ALPHA, ONE_MINUS_SRC_ALPHA, BM_ADD);
+    renderer->setBlending(premultiplied ? ONE : SRC_ALPHA, ONE_MINUS_SRC_ALPHA, BM_ADD);
     renderer->setMask(MASK_COLOR);
     renderer->setShader(smokeShader);
     renderer->apply();
     renderer->setShaderConstant3f("scale", LIGHT_VOLUME_SCALE);
+    renderer->setShaderConstant1f("premultiplied", premultiplied ? 1.0f : 0.0f);
     drawOctagons(vertices, smoke->getParticleCount());
+}
+
+namespace {
+
+void particleArrays(bool enable) {
+    glClientActiveTextureARB(GL_TEXTURE0_ARB);
+    for (GLenum array : {GL_VERTEX_ARRAY, GL_TEXTURE_COORD_ARRAY, GL_COLOR_ARRAY}) {
+        if (enable) {
+            glEnableClientState(array);
+        } else {
+            glDisableClientState(array);
+        }
+    }
+}
+
+}  // namespace
+
+// The target starts with no smoke (colour 0, alpha 0) and the depth of the
+// walls and the saucer drawn again at its resolution, so they hide the
+// smoke behind them. The sprites add their colour times alpha and blend
+// their alpha the same way, so each pixel ends with the smoke's colour,
+// already weighted, and its coverage (1 - what shows through); one
+// full-window quad then adds the colour over the frame and keeps
+// (1 - coverage) of what was there: the same sum as blending each sprite
+// into the window in turn, at a quarter of the pixels, filtered up.
+// The target may be a context of its own (a pbuffer), so everything the
+// passes rely on is set in it here, and the particle arrays are off while
+// the walls are drawn (their batches set up only the arrays they use).
+bool DemoApp::drawSmokeOffscreen(const float *vertices) {
+    const int targetWidth = (width + 1) / 2, targetHeight = (height + 1) / 2;
+    if (targetWidth != smokeTargetWidth || targetHeight != smokeTargetHeight) {
+        if (smokeTarget != TEXTURE_NONE) renderer->removeTexture(smokeTarget);
+        smokeTarget = TEXTURE_NONE;
+        smokeTargetWidth = targetWidth;
+        smokeTargetHeight = targetHeight;
+        smokeTargetFailed = false;
+    }
+    if (smokeTarget == TEXTURE_NONE && !smokeTargetFailed) {
+        smokeTarget = renderer->addRenderTarget(targetWidth, targetHeight, FORMAT_RGBA8, TEXTYPE_2D, false, false);
+        smokeTargetFailed = smokeTarget == TEXTURE_NONE;
+    }
+    if (smokeTarget == TEXTURE_NONE) return false;
+
+    GLint frontFace = GL_CCW;
+    glGetIntegerv(GL_FRONT_FACE, &frontFace);
+    particleArrays(false);
+    renderer->changeRenderTarget(smokeTarget, TEXTURE_NONE, 0);
+    glFrontFace(GLenum(frontFace));
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(transpose(projection).m);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(transpose(modelView).m);
+    glEnable(GL_CULL_FACE);
+    GLfloat clearColour[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
+    glClearColor(0, 0, 0, 0);
+    renderer->changeMask(MASK_ALL);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
+
+    renderer->setMask(MASK_DEPTH);
+    renderer->apply();
+    for (unsigned int i = 0; i < 3 && i < room->getBatchCount(); i++) room->getBatch(i)->draw();
+    glPushMatrix();
+    glMultMatrixf(transpose(saucerMatrix).m);
+    ufo->draw();
+    glPopMatrix();
+
+    particleArrays(true);
+    drawSmokeSprites(vertices, true);
+    particleArrays(false);
+    renderer->resetRenderTarget();
+    particleArrays(true);
+
+    renderer->setTexture(smokeTarget);
+    renderer->setBlending(ONE, ONE_MINUS_SRC_ALPHA, BM_ADD);
+    renderer->setDepthFunc(DEPTH_NONE);
+    renderer->setMask(MASK_COLOR);
+    renderer->apply();
+    glColor4f(1, 1, 1, 1);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    // Wound as the sprites are (clockwise on the screen), so the culling
+    // that is on keeps it.
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 1);
+    glVertex2f(-1, 1);
+    glTexCoord2f(1, 1);
+    glVertex2f(1, 1);
+    glTexCoord2f(1, 0);
+    glVertex2f(1, -1);
+    glTexCoord2f(0, 0);
+    glVertex2f(-1, -1);
+    glEnd();
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    return true;
 }
 
 void DemoApp::drawCorona(const vec3 &centre, float size, const vec3 &colour) {

@@ -62,10 +62,32 @@ BspQuery::BspQuery(const BspTree &tree) {
     for (size_t n = 0; n < nodeCount; n++) {
         if (!nodes[n].leaf && nodes[n].count > 0) prepareNode(int(n));
     }
+    // The grids as the lane kernels read them, now that the arrays stay.
+    gridViews.reserve(grids.size());
+    for (const Grid &g : grids) {
+        bsp_lanes::GridView view;
+        view.u[0] = g.u.x;
+        view.u[1] = g.u.y;
+        view.u[2] = g.u.z;
+        view.v[0] = g.v.x;
+        view.v[1] = g.v.y;
+        view.v[2] = g.v.z;
+        view.u0 = g.u0;
+        view.v0 = g.v0;
+        view.uScale = g.uScale;
+        view.vScale = g.vScale;
+        view.nu = g.nu;
+        view.nv = g.nv;
+        view.cellStarts = cellStarts.data() + g.cells;
+        view.always = cellItems.data() + g.always;
+        view.alwaysCount = g.alwaysCount;
+        gridViews.push_back(view);
+    }
 }
 
 size_t BspQuery::memoryBytes() const {
     return culls.capacity() * sizeof(NodeCull) + grids.capacity() * sizeof(Grid) +
+           gridViews.capacity() * sizeof(bsp_lanes::GridView) +
            regions.capacity() * sizeof(Region) + (cellStarts.capacity() + cellItems.capacity()) * sizeof(unsigned);
 }
 
@@ -309,22 +331,24 @@ void BspQuery::makeRegions(const QueryNode &node, NodeCull &cull, const NodeBoun
             const double len = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
             if (!(len > 1e-12)) continue;
             for (double &x : e) x /= len;
-            const double kn = e[0] * N[0] + e[1] * N[1] + e[2] * N[2];
-            if (std::fabs(kn) > 0.5) continue;
-            // The line of the plane where this edge's test reaches -band.
-            const double ec = e[0] * t.corner[i].x + e[1] * t.corner[i].y + e[2] * t.corner[i].z - band;
-            const double a = (-double(node.offset) - kn * ec) / (nn - kn * kn), b = ec - a * kn;
-            double w[3], wl = 0;
+            // The edge direction's slant out of the plane.
+            const double slant = e[0] * N[0] + e[1] * N[1] + e[2] * N[2];
+            if (std::fabs(slant) > 0.5) continue;
+            // The line of the plane where this edge's test reaches -band:
+            // the points p of the plane with dot(e, p) = level.
+            const double level = e[0] * t.corner[i].x + e[1] * t.corner[i].y + e[2] * t.corner[i].z - band;
+            const double a = (-double(node.offset) - slant * level) / (nn - slant * slant), b = level - a * slant;
+            double inPlane[3], inPlaneLength = 0;
             for (int x = 0; x < 3; x++) {
                 r.point[r.lines][x] = a * N[x] + b * e[x];
-                w[x] = e[x] - kn * N[x] / nn;
-                wl += w[x] * w[x];
+                inPlane[x] = e[x] - slant * N[x] / nn;
+                inPlaneLength += inPlane[x] * inPlane[x];
             }
-            wl = std::sqrt(wl);
+            inPlaneLength = std::sqrt(inPlaneLength);
             r.along[r.lines][0] = N[1] * e[2] - N[2] * e[1];
             r.along[r.lines][1] = N[2] * e[0] - N[0] * e[2];
             r.along[r.lines][2] = N[0] * e[1] - N[1] * e[0];
-            for (int x = 0; x < 3; x++) r.inward[r.lines][x] = w[x] / wl;
+            for (int x = 0; x < 3; x++) r.inward[r.lines][x] = inPlane[x] / inPlaneLength;
             r.lines++;
         }
         return r.lines >= 2;
@@ -528,25 +552,81 @@ BspQuery::Ends::Ends(const BspQuery &query, const vec3 *ends, int count, size_t 
     firm = 8 * error + 0.5;
 
     if (points.empty()) return;
-    storedRegions = std::min(query.regions.size(), pyramidBytes / (sizeof(Pyramid) * points.size()));
-    pyramids.resize(storedRegions * points.size());
+    constexpr size_t kChunk = bsp_lanes::kEndChunk;
+    const size_t chunkCount = (points.size() + kChunk - 1) / kChunk;
+    chunks.assign(chunkCount, bsp_lanes::EndChunk{});
+    for (size_t i = 0; i < points.size(); i++) {
+        chunks[i / kChunk].x[i % kChunk] = points[i].x;
+        chunks[i / kChunk].y[i % kChunk] = points[i].y;
+        chunks[i / kChunk].z[i % kChunk] = points[i].z;
+    }
+    storedRegions = std::min(query.regions.size(), pyramidBytes / (sizeof(bsp_lanes::PyramidChunk) * chunkCount +
+                                                                   2 * sizeof(bsp_lanes::ClusterPlanes)));
+    pyramids.resize(storedRegions * chunkCount);
+    clusters.resize(2 * storedRegions);
     const double regionsPerNode = double(query.regions.size()) / double(query.nodeCount);
     JobPool::process().forRanges(query.nodeCount, 100.0 * double(points.size()) * regionsPerNode, [&](size_t first, size_t end) {
         for (size_t n = first; n < end; n++) {
             const NodeCull &cull = query.culls[n];
             for (int r = cull.region; r >= 0 && r < cull.region + cull.regionCount && size_t(r) < storedRegions; r++) {
-                for (size_t i = 0; i < points.size(); i++) {
-                    pyramids[size_t(r) * points.size() + i] = makePyramid(query, int(n), r, i);
+                for (size_t c = 0; c < chunkCount; c++) {
+                    // A chunk's unused planes and those of ends always
+                    // tested hold zeros.
+                    bsp_lanes::PyramidChunk chunk{};
+                    for (size_t e = 0; e < kChunk && c * kChunk + e < points.size(); e++) {
+                        const Pyramid py = makePyramid(query, int(n), r, c * kChunk + e);
+                        if (py.always) {
+                            chunk.always |= 1u << e;
+                            continue;
+                        }
+                        for (int j = 0; j < py.planes; j++) {
+                            for (int k = 0; k < 3; k++) chunk.m[j][k][e] = py.m[j][k];
+                        }
+                    }
+                    pyramids[size_t(r) * chunkCount + c] = chunk;
                 }
             }
+            makeClusters(query, n);
         }
     });
+}
+
+bool BspQuery::Ends::holds(const BspQuery &query, int node, size_t r, size_t i, const Box &box) const {
+    // dot(m, centre - L) + |m| . half: how far the box reaches into the
+    // plane's inside; the pyramid cannot hold it when some plane's is below
+    // -1e-3. Region r's pyramid comes from the chunks or is made again.
+    double m[4][3];
+    int planes = query.regions[r].lines;
+    if (r < storedRegions) {
+        const size_t c = i / bsp_lanes::kEndChunk, e = i % bsp_lanes::kEndChunk;
+        const bsp_lanes::PyramidChunk &chunk = pyramids[r * chunks.size() + c];
+        if ((chunk.always >> e) & 1) return true;
+        for (int j = 0; j < planes; j++) {
+            for (int k = 0; k < 3; k++) m[j][k] = chunk.m[j][k][e];
+        }
+    } else {
+        const Pyramid py = makePyramid(query, node, int(r), i);
+        if (py.always) return true;
+        planes = py.planes;
+        for (int j = 0; j < planes; j++) {
+            for (int k = 0; k < 3; k++) m[j][k] = py.m[j][k];
+        }
+    }
+    const vec3 &L = points[i];
+    const double d[3] = {box.centre[0] - L.x, box.centre[1] - L.y, box.centre[2] - L.z};
+    for (int j = 0; j < planes; j++) {
+        const double most = m[j][0] * d[0] + m[j][1] * d[1] + m[j][2] * d[2] + std::fabs(m[j][0]) * box.half[0] +
+                            std::fabs(m[j][1]) * box.half[1] + std::fabs(m[j][2]) * box.half[2];
+        if (most < -1e-3) return false;
+    }
+    return true;
 }
 
 
 size_t BspQuery::Ends::memoryBytes() const {
     return points.capacity() * sizeof(vec3) + (behind.capacity() + inFront.capacity()) * sizeof(BspEndMask) +
-           pyramids.capacity() * sizeof(Pyramid);
+           pyramids.capacity() * sizeof(bsp_lanes::PyramidChunk) + chunks.capacity() * sizeof(bsp_lanes::EndChunk) +
+           clusters.capacity() * sizeof(bsp_lanes::ClusterPlanes);
 }
 
 BspQuery::Ends::Pyramid BspQuery::Ends::makePyramid(const BspQuery &query, int nodeIndex, int r, size_t i) const {
@@ -557,29 +637,79 @@ BspQuery::Ends::Pyramid BspQuery::Ends::makePyramid(const BspQuery &query, int n
     const bool always = !(std::fabs(s) >= firm);
     const double drift = always ? 0 : 2 * error / (std::fabs(s) - 4 * error) * longest + 8 * eps * reach;
     const double widen = drift + 1;
-    const Region &g = query.regions[size_t(r)];
+    const Region &region = query.regions[size_t(r)];
     Pyramid py;
-    py.planes = g.lines;
+    py.planes = region.lines;
     py.always = always;
-    for (int j = 0; j < g.lines && !py.always; j++) {
-        // The line moved outwards by `widen`; the plane through it and L.
-        double q[3], inner[3];
-        for (int k = 0; k < 3; k++) {
-            q[k] = g.point[j][k] - widen * g.inward[j][k] - L[k];
-            inner[k] = q[k] + g.inward[j][k];
-        }
-        const double *t = g.along[j];
-        const double m[3] = {q[1] * t[2] - q[2] * t[1], q[2] * t[0] - q[0] * t[2], q[0] * t[1] - q[1] * t[0]};
-        const double len = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
-        if (!(len > 1e-9)) {
-            py.always = true;
-            break;
-        }
-        const double side = m[0] * inner[0] + m[1] * inner[1] + m[2] * inner[2];
-        const double sign = side < 0 ? -1 : 1;
-        for (int k = 0; k < 3; k++) py.m[j][k] = sign * m[k] / len;
-    }
+    for (int j = 0; j < region.lines && !py.always; j++) py.always = !linePlane(region, j, L, widen, py.m[j]);
     return py;
+}
+
+bool BspQuery::Ends::linePlane(const Region &region, int j, const double L[3], double widen, double m[3]) {
+    // The line moved outwards by `widen`; the plane through it and L.
+    double moved[3], inner[3];
+    for (int k = 0; k < 3; k++) {
+        moved[k] = region.point[j][k] - widen * region.inward[j][k] - L[k];
+        inner[k] = moved[k] + region.inward[j][k];
+    }
+    const double *along = region.along[j];
+    const double normal[3] = {moved[1] * along[2] - moved[2] * along[1], moved[2] * along[0] - moved[0] * along[2],
+                              moved[0] * along[1] - moved[1] * along[0]};
+    const double len = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+    if (!(len > 1e-9)) return false;
+    const double side = normal[0] * inner[0] + normal[1] * inner[1] + normal[2] * inner[2];
+    const double sign = side < 0 ? -1 : 1;
+    for (int k = 0; k < 3; k++) m[k] = sign * normal[k] / len;
+    return true;
+}
+
+void BspQuery::Ends::makeClusters(const BspQuery &query, size_t n) {
+    const QueryNode &node = query.nodes[n];
+    const NodeCull &cull = query.culls[n];
+    const auto distance = [&](const double p[3]) {
+        return double(node.normal.x) * p[0] + double(node.normal.y) * p[1] + double(node.normal.z) * p[2] +
+               double(node.offset);
+    };
+    for (int side = 0; side < 2; side++) {
+        // The ends behind the plane (side 0) or in front of it (side 1):
+        // their bounding box must lie firmly on their side, as each of them
+        // does, and the planes are moved out as far as the nearest end's.
+        const BspEndMask &mask = side == 0 ? behind[n] : inFront[n];
+        double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+        double nearest = INFINITY;
+        for (size_t i = 0; i < points.size(); i++) {
+            if (!mask.test(int(i))) continue;
+            const double L[3] = {points[i].x, points[i].y, points[i].z};
+            nearest = std::min(nearest, std::fabs(distance(L)));
+            for (int k = 0; k < 3; k++) {
+                lo[k] = std::min(lo[k], L[k]);
+                hi[k] = std::max(hi[k], L[k]);
+            }
+        }
+        bool usable = nearest >= firm && nearest < INFINITY;
+        bsp_lanes::ClusterPlanes planes;
+        for (int c = 0; c < bsp_lanes::kEndChunk && usable; c++) {
+            const double corner[3] = {c & 1 ? hi[0] : lo[0], c & 2 ? hi[1] : lo[1], c & 4 ? hi[2] : lo[2]};
+            const double s = distance(corner);
+            usable = side == 0 ? s <= -firm : s >= firm;
+            for (int k = 0; k < 3; k++) planes.corner[k][c] = corner[k];
+        }
+        const double widen = usable ? 2 * error / (nearest - 4 * error) * longest + 8 * eps * reach + 1 : 0;
+        for (int r = cull.region; r >= 0 && r < cull.region + cull.regionCount && size_t(r) < storedRegions; r++) {
+            const Region &region = query.regions[size_t(r)];
+            bool made = usable;
+            for (int j = 0; j < region.lines && made; j++) {
+                for (int c = 0; c < bsp_lanes::kEndChunk && made; c++) {
+                    const double corner[3] = {planes.corner[0][c], planes.corner[1][c], planes.corner[2][c]};
+                    double m[3];
+                    made = linePlane(region, j, corner, widen, m);
+                    for (int k = 0; k < 3; k++) planes.m[j][k][c] = m[k];
+                }
+            }
+            planes.lines = made ? region.lines : 0;
+            clusters[2 * size_t(r) + size_t(side)] = planes;
+        }
+    }
 }
 
 BspQuery::Box::Box(const BspQuery &, const Ends &ends, const vec3 &lo, const vec3 &hi) {
@@ -619,47 +749,91 @@ BspQuery::Box::Judged &BspQuery::Box::judged(int node) {
     }
 }
 
-BspEndMask BspQuery::mayHit(Box &box, const Ends &ends, int index, const BspEndMask &wanted) const {
+namespace {
+
+// The scalar form of the lane kernels' clusterMisses.
+bool clusterMisses(const bsp_lanes::ClusterPlanes &p, const double centre[3], const double half[3]) {
+    for (int j = 0; j < p.lines; j++) {
+        int outside = 0;
+        for (int c = 0; c < bsp_lanes::kEndChunk; c++) {
+            const double d[3] = {centre[0] - p.corner[0][c], centre[1] - p.corner[1][c], centre[2] - p.corner[2][c]};
+            const double *m[3] = {p.m[j][0], p.m[j][1], p.m[j][2]};
+            const double most = m[0][c] * d[0] + m[1][c] * d[1] + m[2][c] * d[2] + std::fabs(m[0][c]) * half[0] +
+                                std::fabs(m[1][c]) * half[1] + std::fabs(m[2][c]) * half[2];
+            outside += most < -1e-3;
+        }
+        if (outside == bsp_lanes::kEndChunk) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+BspEndMask BspQuery::mayHit(Box &box, const Ends &ends, int index, int side, const BspEndMask &wanted,
+                            const bsp_lanes::Kernels *kernels) const {
     const NodeCull &cull = culls[size_t(index)];
     if (!box.cull || cull.region < 0) return wanted;
     Box::Judged &judged = box.judged(index);
     const BspEndMask unknown = wanted & ~judged.known;
-    if (unknown.any()) {
-        const auto inside = [&](const Ends::Pyramid &pyramid, const vec3 &L) {
-            if (pyramid.always) return true;
-            const double d[3] = {box.centre[0] - L.x, box.centre[1] - L.y, box.centre[2] - L.z};
-            for (int k = 0; k < pyramid.planes; k++) {
-                const double *m = pyramid.m[k];
-                const double most = m[0] * d[0] + m[1] * d[1] + m[2] * d[2] + std::fabs(m[0]) * box.half[0] +
-                                    std::fabs(m[1]) * box.half[1] + std::fabs(m[2]) * box.half[2];
-                if (most < -1e-3) return false;
-            }
-            return true;
-        };
-        // Pyramids past the stored ones are made again: once per box, node
-        // and end, which a soup of small triangles repays many times over
-        // in crossing tests saved for the block's 64 voxels.
-        const auto insideRegion = [&](int part, size_t i) {
-            const size_t r = size_t(cull.region + part);
-            if (r < ends.storedRegions) return inside(ends.pyramids[r * ends.points.size() + i], ends.points[i]);
-            return inside(ends.makePyramid(*this, index, int(r), i), ends.points[i]);
-        };
-        // The rectangle of the whole (when there is one) first: if it
-        // misses, no group can hit; then the groups, then the thin ones.
-        const int groupsFirst = cull.whole ? 1 : 0, thinFirst = groupsFirst + cull.groups;
-        for (int w = 0; w < 2; w++) {
-            for (uint64_t bits = unknown.bits[w]; bits != 0; bits &= bits - 1) {
-                const size_t i = size_t(64 * w + __builtin_ctzll(bits));
-                bool any = false;
-                if (!cull.whole || insideRegion(0, i)) {
-                    any = cull.whole && cull.groups == 0;
-                    for (int part = groupsFirst; part < thinFirst && !any; part++) any = insideRegion(part, i);
-                }
-                for (int part = thinFirst; part < cull.regionCount && !any; part++) any = insideRegion(part, i);
-                if (any) judged.may.set(int(i));
-                judged.known.set(int(i));
-            }
+    if (!unknown.any()) return wanted & judged.may;
+    constexpr int kChunk = bsp_lanes::kEndChunk;
+    // The ends of `among` (bits of chunk c) whose pyramid of the node's
+    // region `part` may hold the box: a chunk at once with the kernels,
+    // otherwise end by end. Pyramids past the stored ones are made again:
+    // once per box, node and end, which a soup of small triangles repays
+    // many times over in crossing tests saved for the block's 64 voxels.
+    // Whether the box misses every end of the side's cluster in region
+    // `part`: worked out once per part.
+    unsigned char missed[160] = {};  // 0 not known, 1 misses, 2 does not
+    const auto clusterMissed = [&](int part) {
+        const size_t r = size_t(cull.region + part);
+        if (r >= ends.storedRegions || part >= int(sizeof missed)) return false;
+        if (missed[part] == 0) {
+            const bsp_lanes::ClusterPlanes &planes = ends.clusters[2 * r + size_t(side)];
+            const bool misses = planes.lines > 0 && (kernels != nullptr ? kernels->clusterMisses(planes, box.centre, box.half)
+                                                                      : clusterMisses(planes, box.centre, box.half));
+            missed[part] = misses ? 1 : 2;
         }
+        return missed[part] == 1;
+    };
+    const auto holding = [&](int part, size_t c, uint32_t among) {
+        const size_t r = size_t(cull.region + part);
+        if (clusterMissed(part)) return uint32_t(0);
+        if (kernels != nullptr && r < ends.storedRegions) {
+            return kernels->pyramidsHold(ends.pyramids[r * ends.chunks.size() + c], regions[r].lines, ends.chunks[c],
+                                         box.centre, box.half) &
+                   among;
+        }
+        uint32_t held = 0;
+        for (uint32_t bits = among; bits != 0; bits &= bits - 1) {
+            const int e = __builtin_ctz(bits);
+            if (ends.holds(*this, index, r, c * kChunk + size_t(e), box)) held |= 1u << e;
+        }
+        return held;
+    };
+    // The rectangle of the whole (when there is one) first: if it misses,
+    // no group can hit; then the groups, then the thin ones.
+    const int groupsFirst = cull.whole ? 1 : 0, thinFirst = groupsFirst + cull.groups;
+    for (size_t c = 0; c < ends.chunks.size(); c++) {
+        const uint32_t todo = uint32_t(unknown.bits[c * kChunk / 64] >> (c * kChunk % 64)) & ((1u << kChunk) - 1);
+        if (todo == 0) continue;
+        uint32_t may = 0;
+        const uint32_t inWhole = cull.whole ? holding(0, c, todo) : todo;
+        if (cull.whole && cull.groups == 0) may = inWhole;
+        uint32_t open = inWhole & ~may;
+        for (int part = groupsFirst; part < thinFirst && open != 0; part++) {
+            const uint32_t held = holding(part, c, open);
+            may |= held;
+            open &= ~held;
+        }
+        open = todo & ~may;
+        for (int part = thinFirst; part < cull.regionCount && open != 0; part++) {
+            const uint32_t held = holding(part, c, open);
+            may |= held;
+            open &= ~held;
+        }
+        judged.may.bits[c * kChunk / 64] |= uint64_t(may) << (c * kChunk % 64);
+        judged.known.bits[c * kChunk / 64] |= uint64_t(todo) << (c * kChunk % 64);
     }
     return wanted & judged.may;
 }
@@ -696,7 +870,7 @@ BspEndMask BspQuery::blockedEnds(const vec3 &start, const Ends &ends, Box *box) 
         BspEndMask crossing = reaching & (startInFront ? ends.behind : ends.inFront)[size_t(entry.node)];
         if (crossing.any()) {
             if (node.count > 0) {
-                const BspEndMask tested = box != nullptr ? mayHit(*box, ends, entry.node, crossing) : crossing;
+                const BspEndMask tested = box != nullptr ? mayHit(*box, ends, entry.node, startInFront ? 0 : 1, crossing) : crossing;
                 const NodeCull &cull = culls[size_t(entry.node)];
                 for (int w = 0; w < 2; w++) {
                     for (uint64_t bits = tested.bits[w]; bits != 0; bits &= bits - 1) {
@@ -724,6 +898,8 @@ void BspQuery::blockedEndsOfBlock(const vec3 *starts, int count, const Ends &end
         for (int v = 0; v < count; v++) blocked[v] = BspEndMask();
         return;
     }
+    static_assert(BSP_BLOCK_STARTS == bsp_lanes::kStarts, "a block's starts are the kernels' lanes");
+    const bsp_lanes::Kernels *kernels = bsp_lanes::current();
     // The walk of blockedEnds for every start at once. An entry is a node,
     // the starts whose walks reach it and the ends they reach it with: the
     // starts on the front side of a node go on to the front child with all
@@ -736,59 +912,127 @@ void BspQuery::blockedEndsOfBlock(const vec3 *starts, int count, const Ends &end
         uint64_t starts;
         BspEndMask ends;
     };
+    // What is still open, both ways round: the ends of each start, and the
+    // starts of each end.
+    static_assert(sizeof(BspEndMask) == 2 * sizeof(uint64_t), "the kernels read the masks as words");
     BspEndMask open[BSP_BLOCK_STARTS];
+    uint64_t openStarts[BSP_FAN_MAX_ENDS];
+    const uint64_t allStarts = count == 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1;
     for (int v = 0; v < count; v++) open[v] = all;
-    float s0[BSP_BLOCK_STARTS];
+    for (int i = 0; i < BSP_FAN_MAX_ENDS; i++) openStarts[i] = i < ends.size() ? allStarts : 0;
+    const auto close = [&](int i, uint64_t startsHit) {
+        openStarts[i] &= ~startsHit;
+        for (uint64_t bits = startsHit; bits != 0; bits &= bits - 1) open[__builtin_ctzll(bits)].clear(i);
+    };
+    // The starts side by side for the kernels, with their distances from
+    // the node's plane in hand.
+    alignas(64) float x[BSP_BLOCK_STARTS] = {}, y[BSP_BLOCK_STARTS] = {}, z[BSP_BLOCK_STARTS] = {};
+    alignas(64) float s0[BSP_BLOCK_STARTS] = {};
+    for (int v = 0; v < count; v++) {
+        x[v] = starts[v].x;
+        y[v] = starts[v].y;
+        z[v] = starts[v].z;
+    }
     WalkStack<Entry> stack(3 * depth + 2);
-    stack.push({0, count == 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1, all});
+    stack.push({0, allStarts, all});
     while (!stack.empty()) {
         const Entry entry = stack.pop();
         uint64_t reaching = 0;
-        for (uint64_t bits = entry.starts; bits != 0; bits &= bits - 1) {
-            const int v = __builtin_ctzll(bits);
-            if ((entry.ends & open[v]).any()) reaching |= uint64_t(1) << v;
+        if (kernels != nullptr) {
+            reaching = kernels->reaching(open[0].bits, entry.ends.bits, entry.starts);
+        } else {
+            for (uint64_t bits = entry.starts; bits != 0; bits &= bits - 1) {
+                const int v = __builtin_ctzll(bits);
+                if ((entry.ends & open[v]).any()) reaching |= uint64_t(1) << v;
+            }
         }
         if (reaching == 0) continue;
         const QueryNode &node = nodes[size_t(entry.node)];
         if (node.leaf) {
-            for (uint64_t bits = reaching; bits != 0; bits &= bits - 1) {
-                const int v = __builtin_ctzll(bits);
-                const BspEndMask tested = entry.ends & open[v];
-                for (int w = 0; w < 2; w++) {
-                    for (uint64_t e = tested.bits[w]; e != 0; e &= e - 1) {
-                        const int i = 64 * w + __builtin_ctzll(e);
-                        if (leafHit(node, starts[v], ends.points[size_t(i)])) open[v].clear(i);
+            // End by end, the starts still open for it at once.
+            for (int w = 0; w < 2; w++) {
+                for (uint64_t e = entry.ends.bits[w]; e != 0; e &= e - 1) {
+                    const int i = 64 * w + __builtin_ctzll(e);
+                    const uint64_t lanes = reaching & openStarts[i];
+                    if (lanes == 0) continue;
+                    const vec3 &end = ends.points[size_t(i)];
+                    uint64_t hits = 0;
+                    if (kernels != nullptr) {
+                        const float point[3] = {end.x, end.y, end.z};
+                        hits = kernels->leafHits(triangles + node.first, node.count, x, y, z, point, lanes);
+                    } else {
+                        for (uint64_t bits = lanes; bits != 0; bits &= bits - 1) {
+                            const int v = __builtin_ctzll(bits);
+                            if (leafHit(node, starts[v], end)) hits |= uint64_t(1) << v;
+                        }
                     }
+                    if (hits != 0) close(i, hits);
                 }
             }
             continue;
         }
         uint64_t inFront = 0;
-        for (uint64_t bits = reaching; bits != 0; bits &= bits - 1) {
-            const int v = __builtin_ctzll(bits);
-            s0[v] = planeDistance(node.normal, node.offset, starts[v]);
-            if (s0[v] > 0.0f) inFront |= uint64_t(1) << v;
+        if (kernels != nullptr) {
+            const float normal[3] = {node.normal.x, node.normal.y, node.normal.z};
+            inFront = kernels->planeSides(normal, node.offset, x, y, z, s0, reaching);
+        } else {
+            for (uint64_t bits = reaching; bits != 0; bits &= bits - 1) {
+                const int v = __builtin_ctzll(bits);
+                s0[v] = planeDistance(node.normal, node.offset, starts[v]);
+                if (s0[v] > 0.0f) inFront |= uint64_t(1) << v;
+            }
         }
         const uint64_t behind = reaching & ~inFront;
         const BspEndMask fromFront = entry.ends & ends.behind[size_t(entry.node)];
         const BspEndMask fromBehind = entry.ends & ends.inFront[size_t(entry.node)];
         if (node.count > 0) {
             const NodeCull &cull = culls[size_t(entry.node)];
+            bsp_lanes::Crossing crossing;
+            if (kernels != nullptr) {
+                crossing.normal[0] = node.normal.x;
+                crossing.normal[1] = node.normal.y;
+                crossing.normal[2] = node.normal.z;
+                crossing.triangles = triangles + node.first;
+                crossing.count = node.count;
+                crossing.grid = cull.grid >= 0 ? &gridViews[size_t(cull.grid)] : nullptr;
+                crossing.items = cellItems.data();
+                crossing.allTriangles = triangles;
+                crossing.farLimit = farLimit;
+                crossing.x = x;
+                crossing.y = y;
+                crossing.z = z;
+                crossing.s0 = s0;
+            }
             for (int side = 0; side < 2; side++) {
                 const uint64_t group = side == 0 ? inFront : behind;
-                const BspEndMask &crossing = side == 0 ? fromFront : fromBehind;
-                if (group == 0 || !crossing.any()) continue;
+                const BspEndMask &crossed = side == 0 ? fromFront : fromBehind;
+                if (group == 0 || !crossed.any()) continue;
                 BspEndMask wanted;
-                for (uint64_t bits = group; bits != 0; bits &= bits - 1) wanted |= crossing & open[__builtin_ctzll(bits)];
-                const BspEndMask may = box != nullptr ? mayHit(*box, ends, entry.node, wanted) : wanted;
-                for (uint64_t bits = group; bits != 0; bits &= bits - 1) {
-                    const int v = __builtin_ctzll(bits);
-                    const BspEndMask tested = may & crossing & open[v];
-                    for (int w = 0; w < 2; w++) {
-                        for (uint64_t e = tested.bits[w]; e != 0; e &= e - 1) {
-                            const int i = 64 * w + __builtin_ctzll(e);
-                            if (crossedHit(node, cull, s0[v], starts[v], ends.points[size_t(i)])) open[v].clear(i);
+                if (kernels != nullptr) {
+                    kernels->endsOfStarts(open[0].bits, group, wanted.bits);
+                    wanted = wanted & crossed;
+                } else {
+                    for (uint64_t bits = group; bits != 0; bits &= bits - 1) wanted |= crossed & open[__builtin_ctzll(bits)];
+                }
+                const BspEndMask may = box != nullptr ? mayHit(*box, ends, entry.node, side, wanted, kernels) : wanted;
+                // End by end, the group's starts still open for it at once.
+                for (int w = 0; w < 2; w++) {
+                    for (uint64_t e = may.bits[w]; e != 0; e &= e - 1) {
+                        const int i = 64 * w + __builtin_ctzll(e);
+                        const uint64_t lanes = group & openStarts[i];
+                        if (lanes == 0) continue;
+                        const vec3 &end = ends.points[size_t(i)];
+                        uint64_t hits = 0;
+                        if (kernels != nullptr) {
+                            const float point[3] = {end.x, end.y, end.z};
+                            hits = kernels->crossingHits(crossing, point, lanes);
+                        } else {
+                            for (uint64_t bits = lanes; bits != 0; bits &= bits - 1) {
+                                const int v = __builtin_ctzll(bits);
+                                if (crossedHit(node, cull, s0[v], starts[v], end)) hits |= uint64_t(1) << v;
+                            }
                         }
+                        if (hits != 0) close(i, hits);
                     }
                 }
             }

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "geometry/bsp_lanes.h"
 #include "geometry/bsp_tree.h"
 #include "utilities/vector_math.h"
 
@@ -73,6 +74,7 @@ public:
 
     private:
         friend class BspQuery;
+        friend class Ends;
         // What the box has worked out for one node: the ends judged, and
         // those among them that may hit. Kept in a small open-addressed
         // table of the nodes the walks reach, so that a box costs memory in
@@ -153,11 +155,23 @@ public:
         };
         // The pyramid of region r (of node `node`) for end i.
         Pyramid makePyramid(const BspQuery &query, int node, int r, size_t i) const;
-        // Region by region, end by end, for the first `storedRegions`
-        // regions; the pyramids of the others are made when a box asks for
-        // them, so that the ends' memory stays bounded however many regions
-        // the tree has (see BSP_FAN_PYRAMID_BYTES).
-        std::vector<Pyramid> pyramids;
+        // The plane through region line j, moved outwards by `widen`, and
+        // the point L, facing the region's inside; false when L lies
+        // (nearly) on the line.
+        static bool linePlane(const Region &region, int j, const double L[3], double widen, double m[3]);
+        // The cluster planes of node n's stored regions.
+        void makeClusters(const BspQuery &query, size_t n);
+        // Whether region r's pyramid for end i may hold a start of the box.
+        bool holds(const BspQuery &query, int node, size_t r, size_t i, const Box &box) const;
+        // Region by region, in chunks of bsp_lanes::kEndChunk ends, for the
+        // first `storedRegions` regions; the pyramids of the others are made
+        // when a box asks for them, so that the ends' memory stays bounded
+        // however many regions the tree has (see BSP_FAN_PYRAMID_BYTES).
+        std::vector<bsp_lanes::PyramidChunk> pyramids;
+        std::vector<bsp_lanes::EndChunk> chunks;  // the points in double, chunk by chunk
+        // Per stored region, for the ends behind the node's plane and for
+        // those in front of it.
+        std::vector<bsp_lanes::ClusterPlanes> clusters;
         size_t storedRegions = 0;
         double reach = -1;              // starts beyond this are never culled
         double error = 0, eps = 0, longest = 0, firm = 0;  // the rounding allowances
@@ -169,8 +183,12 @@ public:
 private:
     using Layout = bsp_detail::QueryNode;
     bool crossedHit(const Layout &node, const NodeCull &cull, float s0, const vec3 &start, const vec3 &end) const;
-    // The ends of `wanted` whose segments from the box may hit node index's triangles.
-    BspEndMask mayHit(Box &box, const Ends &ends, int index, const BspEndMask &wanted) const;
+    // The ends of `wanted` whose segments from the box may hit node index's
+    // triangles, judged with the lane kernels when given.
+    // `side`: 0 when the wanted ends lie behind the node's plane, 1 in
+    // front of it.
+    BspEndMask mayHit(Box &box, const Ends &ends, int index, int side, const BspEndMask &wanted,
+                      const bsp_lanes::Kernels *kernels = nullptr) const;
     bool leafHit(const Layout &node, const vec3 &start, const vec3 &end) const;
 
     // The steps of preparing one node: the triangles' bounds in its plane,
@@ -192,6 +210,7 @@ private:
     std::vector<Region> regions;
     std::vector<unsigned> cellStarts;  // per grid, nu * nv + 1 entries
     std::vector<unsigned> cellItems;   // triangle positions, cell by cell, and the always lists
+    std::vector<bsp_lanes::GridView> gridViews;  // per grid, as the lane kernels read it
     unsigned depth = 0;        // nodes on the longest path from the root
     float farLimit = 0;        // crossing points beyond this test every triangle
     double extent = 0;         // the largest coordinate of the triangles with bounds

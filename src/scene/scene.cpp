@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "scene/particle_system.h"
 #include "scene/path.h"
 #include "geometry/batch_triangles.h"
 #include "geometry/bsp_tree.h"
@@ -51,6 +52,32 @@ vec3 moveSphere(const BspTree &bsp, const vec3 &from, const vec3 &to, float radi
 bool fireIsFarther(const vec3 &camera, const vec3 &fireEmitter, const vec3 &smokeEmitter) {
     const vec3 toFire = fireEmitter - camera, toSmoke = smokeEmitter - camera;
     return dot(toFire, toFire) > dot(toSmoke, toSmoke);
+}
+
+float spriteCoverage(const ParticleSystem &system, const mat4 &modelView, const mat4 &projection, float zNear) {
+    // The part of [centre - extent, centre + extent] inside [-1, 1], over 2.
+    const auto inside = [](float centre, float extent) {
+        const float low = std::max(centre - extent, -1.0f), high = std::min(centre + extent, 1.0f);
+        return high > low ? 0.5f * (high - low) : 0.0f;
+    };
+    const float *v = modelView.m, *p = projection.m;
+    float windows = 0;
+    for (unsigned int i = 0; i < system.getParticleCount(); i++) {
+        const Particle &particle = system.getParticle(i);
+        const vec3 &q = particle.pos;
+        // View space; the demo's view looks along +z.
+        const float x = v[0] * q.x + v[1] * q.y + v[2] * q.z + v[3];
+        const float y = v[4] * q.x + v[5] * q.y + v[6] * q.z + v[7];
+        const float z = v[8] * q.x + v[9] * q.y + v[10] * q.z + v[11];
+        if (!(z > zNear)) continue;
+        const float w = p[12] * x + p[13] * y + p[14] * z + p[15];
+        if (!(w > 0)) continue;
+        const float cx = (p[0] * x + p[1] * y + p[2] * z + p[3]) / w;
+        const float cy = (p[4] * x + p[5] * y + p[6] * z + p[7]) / w;
+        const float ex = std::fabs(p[0]) * particle.size / w, ey = std::fabs(p[5]) * particle.size / w;
+        windows += inside(cx, ex) * inside(cy, ey);
+    }
+    return windows;
 }
 
 unsigned int buildCollisionTree(const Model &model, BspTree &bsp) {

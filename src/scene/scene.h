@@ -7,6 +7,7 @@
 
 class BspTree;
 class Model;
+class ParticleSystem;
 class Path;
 
 // Where the light stands, where the flame and the smoke rise and where the
@@ -43,6 +44,14 @@ constexpr int CAMERA_MAX_STEPS = 1024;
 // Whether the fire is drawn before the smoke: the two blended systems go
 // farther first, judged by the distance from the camera to each emitter.
 bool fireIsFarther(const vec3 &camera, const vec3 &fireEmitter, const vec3 &smokeEmitter);
+
+// How many windows' worth of pixels the system's camera-facing sprites
+// cover: each sprite is a square of half-edge `size` facing the camera, so
+// it lies at one view depth; projected with `projection` it is clipped to
+// the window and its area taken over the window's. Sprites on or behind the
+// near plane (view depth below `zNear`) count nothing. Overlaps count once
+// per sprite: this is the blending work, not the area seen.
+float spriteCoverage(const ParticleSystem &system, const mat4 &modelView, const mat4 &projection, float zNear);
 
 // Adds every triangle of the model's batches (16- or 32-bit indexed
 // triangles, position as the first three floats of each vertex) to the tree

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "demo/demo_app.h"
+#include "scene/particle_system.h"
 #include "scene/path.h"
 #include "scene/scene.h"
 #include "utilities/error_log.h"
@@ -129,6 +130,63 @@ TEST(DemoSceneTest, TheFartherParticleSystemIsDrawnFirst) {
         {"low above z = 0, nearer the smoke", vec3(0, -400, 100), true},
     };
     for (const Case &c : cases) EXPECT_EQ(c.fireFirst, fireIsFarther(c.camera, fire, smoke)) << c.what;
+}
+
+// Whether the smoke goes through its half-resolution pass follows how many
+// windows' worth of pixels its sprites cover: each sprite clipped to the
+// window, nothing for sprites behind the camera, overlaps counted per sprite.
+TEST(DemoSceneTest, SpriteCoverageCountsWindowsOfPixels) {
+    // The camera at the origin looking along +z; a 90-degree square view, so
+    // a sprite of half-edge d at distance d just fills the window.
+    const mat4 view = identity4();
+    const mat4 projection = perspectiveMatrix(1.5707963f, 1.0f, 0.1f, 1000.0f);
+    struct Sprite {
+        vec3 pos;
+        float size;
+    };
+    struct Case {
+        const char *what;
+        std::vector<Sprite> sprites;
+        float windows;
+    };
+    const Case cases[] = {
+        {"none", {}, 0.0f},
+        {"one that just fills the window", {{vec3(0, 0, 10), 10}}, 1.0f},
+        {"half the width and height: a quarter", {{vec3(0, 0, 10), 5}}, 0.25f},
+        {"centred on the right edge: half of it inside", {{vec3(10, 0, 10), 10}}, 0.5f},
+        {"centred on the top right corner", {{vec3(10, 10, 10), 10}}, 0.25f},
+        {"wholly off to the left", {{vec3(-30, 0, 10), 10}}, 0.0f},
+        {"far larger than the window, close by: clipped to one", {{vec3(0, 0, 1), 500}}, 1.0f},
+        {"behind the camera", {{vec3(0, 0, -10), 10}}, 0.0f},
+        {"in front of the near plane", {{vec3(0, 0, 0.05f), 10}}, 0.0f},
+        {"three on top of each other count three times", {{vec3(0, 0, 10), 10}, {vec3(0, 0, 20), 20},
+                                                          {vec3(0, 0, 5), 50}}, 3.0f},
+    };
+    for (const Case &c : cases) {
+        ParticleSystem system;
+        float time = 0;
+        for (const Sprite &s : c.sprites) {
+            // One particle that stays where it is born, of the given size.
+            system.emitterPos = s.pos;
+            system.speed = system.speedSpread = 0;
+            system.size = s.size;
+            system.sizeSpread = 0;
+            system.life = 100;
+            system.lifeSpread = 0;
+            system.spawnRate = 1;
+            system.update(time += 1);
+        }
+        ASSERT_EQ(system.getParticleCount(), c.sprites.size()) << c.what;
+        EXPECT_NEAR(spriteCoverage(system, view, projection, 0.1f), c.windows, 1e-4f) << c.what;
+    }
+    // Turned round, the one in front is behind.
+    ParticleSystem system;
+    system.emitterPos = vec3(0, 0, 10);
+    system.speed = system.speedSpread = 0;
+    system.spawnRate = 1;
+    system.update(1);
+    EXPECT_GT(spriteCoverage(system, view, projection, 0.1f), 0.0f);
+    EXPECT_EQ(spriteCoverage(system, rotateZXY(0, 3.14159265f, 0), projection, 0.1f), 0.0f);
 }
 
 TEST(DemoSceneTest, CameraStartsAtTheRoomsEntranceLookingAtTheFire) {

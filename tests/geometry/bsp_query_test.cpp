@@ -10,9 +10,13 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/room_mesh.h"
+
+// Test names and messages spell the instruction set.
+void PrintTo(BspLanes lanes, std::ostream *os) { *os << bspLanesName(lanes); }
 
 namespace {
 
@@ -396,6 +400,128 @@ TEST(BspQuery, LayoutMemoryFollowsTheTrianglesNotTheTree) {
         }
     }
 }
+
+// The block walk's lane kernels against the tree, every segment of a table
+// of scenes and lights, with each instruction set forced in turn: the map's
+// own segments (blocks of 4 x 4 x 4 starts 16 units apart, fans of 100 ends
+// in an ellipsoid around the light), blocks whose starts sit on corners,
+// edges and planes, and a part block. A path the processor (or the build)
+// lacks is skipped, saying so.
+struct LaneScene {
+    const char *name;
+    std::function<Model()> make;
+    vec3 lo, hi;  // where the blocks go
+};
+
+struct LaneLight {
+    const char *name;
+    vec3 position;
+};
+
+// A soup of small triangles in the room: many nodes with few triangles.
+Model soupRoom() {
+    Model soup = makeRoomMesh(4);
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> x(-1000, 1000), y(-500, 500), d(-16, 16);
+    for (int i = 0; i < 400; i++) {
+        const vec3 c(x(random), y(random), x(random));
+        soup.push_back({c + vec3(d(random), d(random), d(random)), c + vec3(d(random), d(random), d(random)),
+                        c + vec3(d(random), d(random), d(random))});
+    }
+    return soup;
+}
+
+using LaneCase = std::tuple<LaneScene, LaneLight, BspLanes>;
+
+void PrintTo(const LaneScene &s, std::ostream *os) { *os << s.name; }
+void PrintTo(const LaneLight &l, std::ostream *os) { *os << l.name; }
+
+class BspLanesAgree : public ::testing::TestWithParam<LaneCase> {
+protected:
+    void SetUp() override {
+        if (!bspLanesAvailable(std::get<2>(GetParam())))
+            GTEST_SKIP() << "the " << bspLanesName(std::get<2>(GetParam())) << " path is not available here";
+        before = bspLanes();
+        ASSERT_TRUE(bspForceLanes(std::get<2>(GetParam())));
+    }
+    void TearDown() override { bspForceLanes(before); }
+    BspLanes before = BspLanes::Scalar;
+};
+
+TEST_P(BspLanesAgree, WithTheTreeOnEverySegmentOfTheTable) {
+    const LaneScene &scene = std::get<0>(GetParam());
+    const vec3 light = std::get<1>(GetParam()).position;
+    const Model model = scene.make();
+    const auto built = build(model);
+    // 100 ends in an ellipsoid around the light, as the map draws them, and
+    // a few exactly on the triangles' planes and corners.
+    std::mt19937 random(17);
+    std::uniform_real_distribution<float> unit(-1, 1);
+    const std::vector<vec3> awkward = awkwardPoints(model, random);
+    vec3 ends[100];
+    for (int i = 0; i < 100; i++) {
+        vec3 v;
+        do v = vec3(unit(random), unit(random), unit(random));
+        while (dot(v, v) >= 1.0f);
+        ends[i] = i < 94 ? light + v * vec3(30, 60, 30) : awkward[size_t(i) * 977 % awkward.size()];
+    }
+    const BspQuery::Ends fan(*built->query, ends, 100);
+    // Blocks on a lattice through the scene; every third has its starts
+    // moved onto awkward points near it.
+    constexpr int kAlong = 4;
+    int block = 0, hits = 0, segments = 0;
+    for (int bz = 0; bz < kAlong; bz++) {
+        for (int by = 0; by < kAlong; by++) {
+            for (int bx = 0; bx < kAlong; bx++, block++) {
+                const vec3 at = scene.lo + (scene.hi - scene.lo) * vec3((bx + 0.5f) / kAlong, (by + 0.5f) / kAlong,
+                                                                        (bz + 0.5f) / kAlong);
+                vec3 starts[BSP_BLOCK_STARTS];
+                vec3 lo(INFINITY, INFINITY, INFINITY), hi(-INFINITY, -INFINITY, -INFINITY);
+                for (int v = 0; v < BSP_BLOCK_STARTS; v++) {
+                    starts[v] = at + vec3(float(v % 4), float(v / 4 % 4), float(v / 16)) * 16.0f;
+                    if (block % 3 == 1) starts[v] = awkward[(size_t(block) * 131 + size_t(v) * 7) % awkward.size()];
+                    lo = vec3(std::fmin(lo.x, starts[v].x), std::fmin(lo.y, starts[v].y), std::fmin(lo.z, starts[v].z));
+                    hi = vec3(std::fmax(hi.x, starts[v].x), std::fmax(hi.y, starts[v].y), std::fmax(hi.z, starts[v].z));
+                }
+                BspQuery::Box box(*built->query, fan, lo, hi);
+                BspEndMask masked[BSP_BLOCK_STARTS], plain[BSP_BLOCK_STARTS];
+                built->query->blockedEndsOfBlock(starts, BSP_BLOCK_STARTS, fan, &box, masked);
+                const int part = block % 2 == 0 ? BSP_BLOCK_STARTS : 1 + block % 63;
+                built->query->blockedEndsOfBlock(starts, part, fan, nullptr, plain);
+                for (int v = 0; v < BSP_BLOCK_STARTS; v++) {
+                    for (int i = 0; i < 100; i++) {
+                        const bool expected = built->tree.intersects(starts[v], ends[i], nullptr, false, nullptr);
+                        ASSERT_EQ(masked[v].test(i), expected) << "block " << block << " start " << v << " end " << i;
+                        if (v < part) {
+                            ASSERT_EQ(plain[v].test(i), expected) << "block " << block << " start " << v << " end " << i
+                                                                  << " without the box";
+                        }
+                        hits += expected;
+                        segments++;
+                    }
+                }
+            }
+        }
+    }
+    // Both answers occur.
+    EXPECT_GT(hits, segments / 50);
+    EXPECT_LT(hits, segments - segments / 50);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BspQuery, BspLanesAgree,
+    ::testing::Combine(
+        ::testing::Values(LaneScene{"Room", [] { return makeRoomMesh(8); }, vec3(-1000, -500, -1000), vec3(940, 440, 940)},
+                          LaneScene{"Fan", fanModel, vec3(-150, -20, -150), vec3(90, 120, 90)},
+                          LaneScene{"DegenerateRoom", degenerateRoom, vec3(-1000, -500, -1000), vec3(940, 440, 940)},
+                          LaneScene{"Soup", soupRoom, vec3(-1000, -500, -1000), vec3(940, 440, 940)}),
+        ::testing::Values(LaneLight{"Fire", vec3(0, 150, -512)}, LaneLight{"Corner", vec3(900, 400, 900)},
+                          LaneLight{"Low", vec3(-300, -450, 200)}),
+        ::testing::Values(BspLanes::Scalar, BspLanes::Avx2, BspLanes::Avx512)),
+    [](const ::testing::TestParamInfo<LaneCase> &info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name + "_" +
+               bspLanesName(std::get<2>(info.param));
+    });
 
 TEST(BspQuery, EmptyTreeBlocksNothing) {
     BspTree tree;
