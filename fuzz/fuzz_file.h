@@ -1,6 +1,9 @@
-// Shared by the fuzz targets whose readers take file names: each input is
-// written to a scratch file (or folder) of this process (in /dev/shm when it
-// exists, to keep it in memory) and read back from there.
+// Shared by the fuzz targets: the image targets' checks (a loaded image is
+// whole; what a writer writes its reader reads back unchanged), and scratch
+// files and folders of this process (in /dev/shm when it exists, to keep
+// them in memory) for what must go through a file: the writers' output and
+// the inputs of the targets whose code under test takes file names. The
+// image readers take their inputs from memory.
 #pragma once
 
 #include "image/image.h"

@@ -2,11 +2,9 @@
 #include "fuzz_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static const std::string name = fuzzfile::scratchName(".jpg");
-    if (!fuzzfile::writeScratch(name, data, size)) return 0;
     bool useRGBA = size & 1, allocMipMaps = size & 2;
     Image image;
-    if (image.loadJPEG(name.c_str(), useRGBA, allocMipMaps)) {
+    if (image.loadJPEGFromMemory(data, size, useRGBA, allocMipMaps)) {
         fuzzfile::checkLoaded(image);
         if (image.getFormat() != FORMAT_RGBA8 && image.getWidth() * image.getHeight() <= 65536) {
             std::string out = fuzzfile::scratchName(".jpg", 1);
@@ -14,6 +12,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             std::remove(out.c_str());
         }
     }
-    std::remove(name.c_str());
     return 0;
 }

@@ -7,13 +7,13 @@
 // pixel-data offset when that lies past the palette; a negative height means
 // top row first. A file too short for its rows is refused.
 #include "utilities/file_system.h"
-#include "image/file_common.h"
+#include "image/image_io.h"
 #include "image/image.h"
 
 #include <cstring>
 #include <vector>
 
-using namespace imagefile;
+using namespace image_io;
 
 namespace {
 

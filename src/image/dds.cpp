@@ -12,12 +12,12 @@
 // that is otherwise whole are zero (loadImage rebuilds plain ones).
 #include "utilities/file_system.h"
 #include "image/image.h"
+#include "image/image_io.h"
 #include "image/image_info.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/types.h>
 
 namespace {
 
@@ -105,34 +105,26 @@ void startHeader(unsigned char *header, int width, int height, int mipMapCount) 
     put32(header, OFS_PF_SIZE, 32);
 }
 
-// Where the bytes of a DDS file come from: a stream or a block of memory.
-// Both loaders read the header and then the pixel data in one call.
+// Where the bytes of a DDS file come from: a file or a block of memory,
+// read in order. Both loaders read the header and then the pixel data in
+// one call.
 class DdsSource {
 public:
-    explicit DdsSource(std::FILE *f) : file(f) {
-        if (fseeko(file, 0, SEEK_END) == 0) {
-            off_t end = ftello(file);
-            if (end > 0) length = uint64_t(end);
-        }
-        if (fseeko(file, 0, SEEK_SET) != 0) length = 0;
-    }
-    DdsSource(const unsigned char *data, size_t size) : memory(data), length(data ? size : 0) {}
+    explicit DdsSource(image_io::InputFile &in) : source(in) {}
 
-    uint64_t size() const { return length; }
+    uint64_t size() const { return source.size(); }
 
+    // Up to `n` bytes, fewer when the source ends first; 0 when a read fails.
     size_t read(void *dst, size_t n) {
-        if (file != nullptr) return std::fread(dst, 1, n, file);
-        uint64_t left = length - position;
-        size_t count = n < left ? n : size_t(left);
-        if (count > 0) std::memcpy(dst, memory + position, count);
+        const uint64_t left = source.size() - position;
+        const size_t count = n < left ? n : size_t(left);
+        if (!source.read(position, count, dst)) return 0;
         position += count;
         return count;
     }
 
 private:
-    std::FILE *file = nullptr;
-    const unsigned char *memory = nullptr;
-    uint64_t length = 0;
+    image_io::InputFile &source;
     uint64_t position = 0;
 };
 
@@ -309,13 +301,12 @@ bool loadVolumeDDS(DdsSource &source, bool useRGBA, unsigned char *&pixels, int 
 // --- Image -----------------------------------------------------------------
 
 bool readDDSInfo(const char *filename, ImageFileInfo &info) {
-    std::FILE *file = files::openForReading(filename);
-    if (file == nullptr) return false;
-    DdsSource source(file);
+    image_io::InputFile in;
+    if (!in.open(filename)) return false;
+    DdsSource source(in);
     unsigned char header[HEADER_SIZE];
     bool ok = readHeader(source, header) &&
               parseImageHeader(header, false, info.width, info.height, info.mipMapCount, info.format);
-    std::fclose(file);
     // Described as stored: the levels the header says the file holds, 1 when
     // it gives no count.
     if (ok) {
@@ -343,21 +334,18 @@ static bool finishImageLoad(bool ok, bool useRGBA, unsigned char *newPixels, int
 }
 
 bool Image::loadDDS(const char *filename, bool useRGBA, bool allocMipMaps) {
-    std::FILE *file = files::openForReading(filename);
-    if (file == nullptr) return false;
-    DdsSource source(file);
-    unsigned char *newPixels = nullptr;
-    int w = 0, h = 0, levels = 0;
-    FORMAT fmt = FORMAT_NONE;
-    bool ok = loadImageDDS(source, allocMipMaps, newPixels, w, h, levels, fmt);
-    std::fclose(file);
-    if (!finishImageLoad(ok, useRGBA, newPixels, w, h, levels, fmt, *this)) return false;
-    mipMapCount = levels;
-    return true;
+    image_io::InputFile in;
+    return in.open(filename) && readDDS(in, useRGBA, allocMipMaps);
 }
 
 bool Image::loadDDSFromMemory(const unsigned char *data, size_t size, bool useRGBA, bool allocMipMaps) {
-    DdsSource source(data, size);
+    image_io::InputFile in;
+    in.openMemory(data, size);
+    return readDDS(in, useRGBA, allocMipMaps);
+}
+
+bool Image::readDDS(image_io::InputFile &in, bool useRGBA, bool allocMipMaps) {
+    DdsSource source(in);
     unsigned char *newPixels = nullptr;
     int w = 0, h = 0, levels = 0;
     FORMAT fmt = FORMAT_NONE;
@@ -402,21 +390,18 @@ static bool finishVolumeLoad(bool ok, unsigned char *newPixels, int w, int h, in
 }
 
 bool Image3D::loadDDS(const char *filename, bool useRGBA) {
-    std::FILE *file = files::openForReading(filename);
-    if (file == nullptr) return false;
-    DdsSource source(file);
-    unsigned char *newPixels = nullptr;
-    int w = 0, h = 0, d = 0, levels = 0;
-    FORMAT fmt = FORMAT_NONE;
-    bool ok = loadVolumeDDS(source, useRGBA, newPixels, w, h, d, levels, fmt);
-    std::fclose(file);
-    if (!finishVolumeLoad(ok, newPixels, w, h, d, fmt, *this)) return false;
-    mipMapCount = levels;
-    return true;
+    image_io::InputFile in;
+    return in.open(filename) && readDDS(in, useRGBA);
 }
 
 bool Image3D::loadDDSFromMemory(const unsigned char *data, size_t size, bool useRGBA) {
-    DdsSource source(data, size);
+    image_io::InputFile in;
+    in.openMemory(data, size);
+    return readDDS(in, useRGBA);
+}
+
+bool Image3D::readDDS(image_io::InputFile &in, bool useRGBA) {
+    DdsSource source(in);
     unsigned char *newPixels = nullptr;
     int w = 0, h = 0, d = 0, levels = 0;
     FORMAT fmt = FORMAT_NONE;

@@ -91,11 +91,11 @@ inline bool isCompressedFormat(int format) { return format >= FORMAT_DXT1 && for
 bool computeMipMappedSize(int width, int height, int depth, int firstLevel, int nLevels, int format,
                           uint64_t &bytes);
 
-// A two-dimensional image.
-namespace imagefile {
+namespace image_io {
 class InputFile;
-}
+}  // namespace image_io
 
+// A two-dimensional image.
 class Image {
 public:
     Image() = default;
@@ -158,20 +158,33 @@ public:
     bool loadPCXFromMemory(const unsigned char *data, size_t size, bool useRGBA, bool allocMipMaps);
     bool savePCX(const char *filename, bool useRGBA) const;
     bool loadPNG(const char *filename, bool useRGBA, bool allocMipMaps);
+    bool loadPNGFromMemory(const unsigned char *data, size_t size, bool useRGBA, bool allocMipMaps);
     bool savePNG(const char *filename, bool useRGBA) const;
     bool loadJPEG(const char *filename, bool useRGBA, bool allocMipMaps);
+    bool loadJPEGFromMemory(const unsigned char *data, size_t size, bool useRGBA, bool allocMipMaps);
     bool saveJPEG(const char *filename, bool useRGBA, int quality) const;
 
     // Chooses the format by the extension after the last '.', then prepares
     // the picture for texturing as the mipmap mode asks.
     bool loadImage(const char *filename, bool useRGBA, MIPMAP_MODE mipMapMode);
+    // The same for a file held in memory: `filename` only names the format
+    // (by its extension) and is not opened.
+    bool loadImageFromMemory(const unsigned char *data, size_t size, const char *filename, bool useRGBA,
+                             MIPMAP_MODE mipMapMode);
     bool saveImage(const char *filename, bool useRGBA, int quality) const;
 
 private:
-    // The TGA, BMP and PCX readers, from a file or from memory.
-    bool readTGA(imagefile::InputFile &in, bool useRGBA, bool allocMipMaps);
-    bool readBMP(imagefile::InputFile &in, bool useRGBA, bool allocMipMaps);
-    bool readPCX(imagefile::InputFile &in, bool useRGBA, bool allocMipMaps);
+    // The readers from a file or from memory (JPEG decodes from memory, so
+    // its file is read whole first).
+    bool readDDS(image_io::InputFile &in, bool useRGBA, bool allocMipMaps);
+    bool readTGA(image_io::InputFile &in, bool useRGBA, bool allocMipMaps);
+    bool readBMP(image_io::InputFile &in, bool useRGBA, bool allocMipMaps);
+    bool readPCX(image_io::InputFile &in, bool useRGBA, bool allocMipMaps);
+    bool readPNG(image_io::InputFile &in, bool useRGBA, bool allocMipMaps);
+    bool readJPEG(const unsigned char *data, size_t size, bool useRGBA, bool allocMipMaps);
+    // What loadImage does after the reader: level count, power-of-two
+    // size and mipmaps as the mode asks.
+    void prepareForTexturing(MIPMAP_MODE mipMapMode);
     // Sets the dimensions and format, then allocates level 0 (or the whole
     // chain when allocMipMaps is true). Level 0 is left unset for the
     // caller to fill in full; the other levels are zero-filled. On failure
@@ -231,6 +244,9 @@ public:
     bool saveDDS(const char *filename, const uint32_t (&reserved)[DDS_RESERVED_WORDS]) const;
 
 private:
+    // The reader from a file or from memory.
+    bool readDDS(image_io::InputFile &in, bool useRGBA);
+
     unsigned char *pixels = nullptr;
     int width = 0;
     int height = 0;

@@ -1,12 +1,12 @@
 // loadImage and saveImage: the file format is chosen by the extension after
 // the last '.', compared without regard to case, in a fixed order; a loaded
 // picture is then prepared for texturing as the mipmap mode asks.
-#include "image/file_common.h"
+#include "image/image_io.h"
 #include "image/image.h"
 
 #include <cstring>
 
-using namespace imagefile;
+using namespace image_io;
 
 namespace {
 
@@ -56,17 +56,41 @@ bool Image::loadImage(const char *filename, bool useRGBA, MIPMAP_MODE mipMapMode
     case KIND_NONE: break;
     }
     if (!loaded) return false;
+    prepareForTexturing(mipMapMode);
+    return true;
+}
 
+bool Image::loadImageFromMemory(const unsigned char *data, size_t size, const char *filename, bool useRGBA,
+                                MIPMAP_MODE mipMapMode) {
+    clear();
+    const char *dot = filename != nullptr ? std::strrchr(filename, '.') : nullptr;
+    if (dot == nullptr) return false;
+    const bool allocMipMaps = mipMapMode > MIPMAPS_NONE;
+    bool loaded = false;
+    switch (kindOf(dot)) {
+    case KIND_DDS: loaded = loadDDSFromMemory(data, size, useRGBA, allocMipMaps); break;
+    case KIND_JPEG: loaded = loadJPEGFromMemory(data, size, useRGBA, allocMipMaps); break;
+    case KIND_PNG: loaded = loadPNGFromMemory(data, size, useRGBA, allocMipMaps); break;
+    case KIND_TGA: loaded = loadTGAFromMemory(data, size, useRGBA, allocMipMaps); break;
+    case KIND_BMP: loaded = loadBMPFromMemory(data, size, useRGBA, allocMipMaps); break;
+    case KIND_PCX: loaded = loadPCXFromMemory(data, size, useRGBA, allocMipMaps); break;
+    case KIND_NONE: break;
+    }
+    if (!loaded) return false;
+    prepareForTexturing(mipMapMode);
+    return true;
+}
+
+void Image::prepareForTexturing(MIPMAP_MODE mipMapMode) {
     if (mipMapMode == MIPMAPS_NONE) {
         mipMapCount = 1;
-        return true;
+        return;
     }
     const int newWidth = roundToPowerOfTwo(width), newHeight = roundToPowerOfTwo(height);
     // A format resize refuses (compressed, float) keeps its size.
     if (newWidth != width || newHeight != height) resize(newWidth, newHeight, RESIZE_BILINEAR);
     if (mipMapCount == 0) mipMapCount = getMipMapCountFromDimensions();
     if (mipMapMode == MIPMAPS_CREATE) createMipMaps();
-    return true;
 }
 
 bool Image::saveImage(const char *filename, bool useRGBA, int quality) const {

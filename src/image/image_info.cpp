@@ -3,11 +3,11 @@
 // their own files.
 #include "image/image_info.h"
 
-#include "image/file_common.h"
+#include "image/image_io.h"
 
 #include <cstring>
 
-using namespace imagefile;
+using namespace image_io;
 
 namespace {
 

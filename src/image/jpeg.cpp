@@ -10,7 +10,7 @@
 // scan's data. A scan of two or more blocks always leaves at least one
 // coded byte, so one without any is data that ended before it began.
 #include "utilities/file_system.h"
-#include "image/file_common.h"
+#include "image/image_io.h"
 #include "image/image.h"
 #include "image/image_info.h"
 
@@ -24,13 +24,18 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-using namespace imagefile;
+using namespace image_io;
 
 namespace {
 
 // libjpeg's own working memory (the whole coefficient set of a progressive
 // file) is capped; beyond it the library stops with an error.
 const long kMaxLibraryMemory = 1L << 30;
+
+// The reader holds the whole file in memory: a file larger than the cap of
+// the library's working memory (the size of the largest picture's RGBA
+// pixels) is not read at all.
+const size_t kMaxFileBytes = size_t(kMaxLibraryMemory);
 
 struct ErrorManager {
     jpeg_error_mgr pub;
@@ -168,30 +173,34 @@ void setUpErrors(ErrorManager &err) {
     err.pub.output_message = silentOutput;
 }
 
-struct ReadState {
+// What decoding one file holds: libjpeg's structures, the file's bytes and
+// the picture's buffer until the image takes it.
+struct JpegDecoding {
     ErrorManager err;
     jpeg_decompress_struct cinfo;
     bool created = false;
-    std::vector<uint8_t> file;
+    const uint8_t *data = nullptr;
+    size_t size = 0;
     unsigned char *buffer = nullptr;
-    ReadState() { std::memset(&cinfo, 0, sizeof(cinfo)); }
-    ~ReadState() {
+    JpegDecoding() { std::memset(&cinfo, 0, sizeof(cinfo)); }
+    ~JpegDecoding() {
         if (created) jpeg_destroy_decompress(&cinfo);
         std::free(buffer);
     }
 };
 
-struct Picture {
+// The picture a file holds, as libjpeg gives it.
+struct JpegLayout {
     JDIMENSION width = 0, height = 0;
     int components = 0;
 };
 
-bool readPicture(ReadState &s, bool useRGBA, bool allocMipMaps, Picture &picture) {
+bool readPicture(JpegDecoding &s, bool useRGBA, bool allocMipMaps, JpegLayout &picture) {
     if (setjmp(s.err.jump)) return false;
     jpeg_CreateDecompress(&s.cinfo, JPEG_LIB_VERSION, sizeof(s.cinfo));
     s.created = true;
     s.cinfo.mem->max_memory_to_use = kMaxLibraryMemory;
-    jpeg_mem_src(&s.cinfo, s.file.data(), static_cast<unsigned long>(s.file.size()));
+    jpeg_mem_src(&s.cinfo, s.data, static_cast<unsigned long>(s.size));
     jpeg_read_header(&s.cinfo, TRUE);
     jpeg_calc_output_dimensions(&s.cinfo);
     if (!acceptableSize(s.cinfo.output_width, s.cinfo.output_height)) return false;
@@ -221,20 +230,22 @@ bool readPicture(ReadState &s, bool useRGBA, bool allocMipMaps, Picture &picture
     return true;
 }
 
-struct WriteState {
+// What encoding one file holds: libjpeg's structures, the file being
+// written and a row in the library's byte order.
+struct JpegEncoding {
     ErrorManager err;
     jpeg_compress_struct cinfo;
     bool created = false;
     AtomicFile out;
     unsigned char *scratch = nullptr;
-    WriteState() { std::memset(&cinfo, 0, sizeof(cinfo)); }
-    ~WriteState() {
+    JpegEncoding() { std::memset(&cinfo, 0, sizeof(cinfo)); }
+    ~JpegEncoding() {
         if (created) jpeg_destroy_compress(&cinfo);
         std::free(scratch);
     }
 };
 
-bool writePicture(WriteState &s, const unsigned char *pixels, int width, int height, int components,
+bool writePicture(JpegEncoding &s, const unsigned char *pixels, int width, int height, int components,
                   bool swapRedBlue, int quality) {
     if (setjmp(s.err.jump)) return false;
     jpeg_CreateCompress(&s.cinfo, JPEG_LIB_VERSION, sizeof(s.cinfo));
@@ -274,19 +285,20 @@ bool writePicture(WriteState &s, const unsigned char *pixels, int width, int hei
 
 namespace {
 
-struct HeaderState {
+// What reading a file's header holds: libjpeg's structures and the file.
+struct JpegHeaderReading {
     ErrorManager err;
     jpeg_decompress_struct cinfo;
     bool created = false;
     std::FILE *file = nullptr;
-    HeaderState() { std::memset(&cinfo, 0, sizeof(cinfo)); }
-    ~HeaderState() {
+    JpegHeaderReading() { std::memset(&cinfo, 0, sizeof(cinfo)); }
+    ~JpegHeaderReading() {
         if (created) jpeg_destroy_decompress(&cinfo);
         if (file != nullptr) std::fclose(file);
     }
 };
 
-bool readHeader(HeaderState &s, ImageFileInfo &info) {
+bool readHeader(JpegHeaderReading &s, ImageFileInfo &info) {
     if (setjmp(s.err.jump)) return false;
     jpeg_CreateDecompress(&s.cinfo, JPEG_LIB_VERSION, sizeof(s.cinfo));
     s.created = true;
@@ -307,7 +319,7 @@ bool readHeader(HeaderState &s, ImageFileInfo &info) {
 }  // namespace
 
 bool readJPEGInfo(const char *filename, ImageFileInfo &info) {
-    HeaderState s;
+    JpegHeaderReading s;
     setUpErrors(s.err);
     s.cinfo.err = &s.err.pub;
     s.file = files::openForReading(filename);
@@ -316,15 +328,27 @@ bool readJPEGInfo(const char *filename, ImageFileInfo &info) {
 
 bool Image::loadJPEG(const char *filename, bool useRGBA, bool allocMipMaps) {
     clear();
-    if (filename == nullptr) return false;
-    ReadState s;
-    setUpErrors(s.err);
-    s.cinfo.err = &s.err.pub;
     // The whole file is read first: its scans are checked before anything
     // is decoded, and libjpeg then decodes from memory.
-    if (!files::readWholeFile(filename, s.file) || s.file.empty()) return false;
-    if (!ScanCheck(s.file.data(), s.file.size()).arithmeticScansHaveData()) return false;
-    Picture picture;
+    std::vector<uint8_t> file;
+    if (filename == nullptr || !files::readWholeFile(filename, file, kMaxFileBytes)) return false;
+    return readJPEG(file.data(), file.size(), useRGBA, allocMipMaps);
+}
+
+bool Image::loadJPEGFromMemory(const unsigned char *data, size_t size, bool useRGBA, bool allocMipMaps) {
+    clear();
+    return readJPEG(data, size, useRGBA, allocMipMaps);
+}
+
+bool Image::readJPEG(const unsigned char *data, size_t size, bool useRGBA, bool allocMipMaps) {
+    if (data == nullptr || size == 0 || size > kMaxFileBytes) return false;
+    JpegDecoding s;
+    setUpErrors(s.err);
+    s.cinfo.err = &s.err.pub;
+    s.data = data;
+    s.size = size;
+    if (!ScanCheck(data, size).arithmeticScansHaveData()) return false;
+    JpegLayout picture;
     if (!readPicture(s, useRGBA, allocMipMaps, picture)) return false;
     const FORMAT fmt = picture.components == 1 ? FORMAT_I8 : picture.components == 3 ? FORMAT_RGB8 : FORMAT_RGBA8;
     loadFromMemory(s.buffer, int(picture.width), int(picture.height), fmt, true, allocMipMaps);
@@ -337,7 +361,7 @@ bool Image::saveJPEG(const char *filename, bool useRGBA, int quality) const {
     if (pixels == nullptr || width <= 0 || height <= 0 || width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION)
         return false;
     const int components = getChannelCount(format);
-    WriteState s;
+    JpegEncoding s;
     setUpErrors(s.err);
     s.cinfo.err = &s.err.pub;
     if (s.out.open(filename) == nullptr) return false;

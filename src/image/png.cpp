@@ -6,10 +6,12 @@
 // Rule: libpng reports errors by jumping back to the setjmp point of the
 // function that called it; that function owns nothing with a destructor,
 // and everything it must release lives in a state record of its caller.
+// The reader takes its bytes from a file or from memory through libpng's
+// read callback.
 // Colour is stored red first when useRGBA is true and blue first when it is
 // false, as every other reader does.
 #include "utilities/file_system.h"
-#include "image/file_common.h"
+#include "image/image_io.h"
 #include "image/image.h"
 #include "image/image_info.h"
 
@@ -18,7 +20,7 @@
 #include <cstdlib>
 #include <png.h>
 
-using namespace imagefile;
+using namespace image_io;
 
 namespace {
 
@@ -32,23 +34,36 @@ const png_alloc_size_t kMaxChunkBytes = 8000000;
 void silentError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void silentWarning(png_structp, png_const_charp) {}
 
-struct ReadState {
-    std::FILE *file = nullptr;
+// What reading one file holds: libpng's structures, the stream it reads
+// from, and the picture's buffer until the image takes it.
+struct PngReading {
+    explicit PngReading(InputFile &in) : source(in), stream(in) {}
+    ~PngReading() {
+        if (png != nullptr) png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
+        std::free(rows);
+        std::free(buffer);
+    }
+    PngReading(const PngReading &) = delete;
+    PngReading &operator=(const PngReading &) = delete;
+
+    InputFile &source;
+    InputStream stream;
     png_structp png = nullptr;
     png_infop info = nullptr;
     png_bytep *rows = nullptr;
     unsigned char *buffer = nullptr;
-    ~ReadState() {
-        if (png != nullptr) png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
-        std::free(rows);
-        std::free(buffer);
-        if (file != nullptr) std::fclose(file);
-    }
 };
+
+// libpng's read callback: the next bytes of the stream, or libpng's error
+// (which jumps back to the reader) when the file ends first.
+void readFromStream(png_structp png, png_bytep into, size_t n) {
+    if (!static_cast<InputStream *>(png_get_io_ptr(png))->read(into, n)) png_error(png, "the file ends early");
+}
 
 const FORMAT kFormats[] = {FORMAT_NONE, FORMAT_I8, FORMAT_IA8, FORMAT_RGB8, FORMAT_RGBA8};
 
-struct Picture {
+// The picture a file holds, as the conversions give it.
+struct PngLayout {
     png_uint_32 width = 0, height = 0;
     int channels = 0;
 };
@@ -56,9 +71,9 @@ struct Picture {
 // Reads the header of an opened, signature-checked file and sets up the
 // conversions to 8-bit pixels. False on any libpng error or a picture the
 // file cannot hold.
-bool readHeader(ReadState &s, long fileSize, bool useRGBA, Picture &picture) {
+bool readHeader(PngReading &s, bool useRGBA, PngLayout &picture) {
     if (setjmp(png_jmpbuf(s.png))) return false;
-    png_init_io(s.png, s.file);
+    png_set_read_fn(s.png, &s.stream, readFromStream);
     png_set_chunk_malloc_max(s.png, kMaxChunkBytes);
     // Only the critical chunks make the picture: text, colour profiles and
     // the rest are skipped unread, so a lying length there (libpng only
@@ -71,7 +86,7 @@ bool readHeader(ReadState &s, long fileSize, bool useRGBA, Picture &picture) {
     png_get_IHDR(s.png, s.info, &w, &h, &depth, &colourType, &interlace, nullptr, nullptr);
     if (!acceptableSize(w, h)) return false;
     uint64_t rawRow = png_get_rowbytes(s.png, s.info);
-    if ((rawRow + 1) * h > kMaxInflation * uint64_t(fileSize)) return false;
+    if ((rawRow + 1) * h > kMaxInflation * s.source.size()) return false;
 
     if (depth == 16) png_set_scale_16(s.png);
     if (colourType == PNG_COLOR_TYPE_PALETTE) {
@@ -97,8 +112,8 @@ bool readHeader(ReadState &s, long fileSize, bool useRGBA, Picture &picture) {
 }
 
 // Reads the picture of an opened, signature-checked file.
-bool readPicture(ReadState &s, long fileSize, bool useRGBA, bool allocMipMaps, Picture &picture) {
-    if (!readHeader(s, fileSize, useRGBA, picture)) return false;
+bool readPicture(PngReading &s, bool useRGBA, bool allocMipMaps, PngLayout &picture) {
+    if (!readHeader(s, useRGBA, picture)) return false;
     if (setjmp(png_jmpbuf(s.png))) return false;
     const png_uint_32 w = picture.width, h = picture.height;
     const int channels = picture.channels;
@@ -118,16 +133,18 @@ bool readPicture(ReadState &s, long fileSize, bool useRGBA, bool allocMipMaps, P
     return true;
 }
 
-struct WriteState {
+// What writing one file holds: the file being written and libpng's
+// structures.
+struct PngWriting {
     AtomicFile out;
     png_structp png = nullptr;
     png_infop info = nullptr;
-    ~WriteState() {
+    ~PngWriting() {
         if (png != nullptr) png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
     }
 };
 
-bool writePicture(WriteState &s, const unsigned char *pixels, int width, int height, int channels,
+bool writePicture(PngWriting &s, const unsigned char *pixels, int width, int height, int channels,
                   int colourType, bool swapRedBlue) {
     if (setjmp(png_jmpbuf(s.png))) return false;
     png_init_io(s.png, s.out.stream());
@@ -141,15 +158,10 @@ bool writePicture(WriteState &s, const unsigned char *pixels, int width, int hei
     return true;
 }
 
-// Opens the file, checks the signature and creates libpng's structures;
-// the file's size in `fileSize`.
-bool openPNG(const char *filename, ReadState &s, long &fileSize) {
-    if (filename == nullptr) return false;
-    s.file = files::openForReading(filename);
-    if (s.file == nullptr) return false;
-    fileSize = streamSize(s.file);
+// Checks the signature and creates libpng's structures.
+bool startPNG(PngReading &s) {
     png_byte signature[8];
-    if (fileSize < 8 || std::fread(signature, 1, 8, s.file) != 8 || png_sig_cmp(signature, 0, 8) != 0) return false;
+    if (s.source.size() < 8 || !s.stream.read(signature, 8) || png_sig_cmp(signature, 0, 8) != 0) return false;
     s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, silentError, silentWarning);
     if (s.png == nullptr) return false;
     s.info = png_create_info_struct(s.png);
@@ -159,10 +171,11 @@ bool openPNG(const char *filename, ReadState &s, long &fileSize) {
 }  // namespace
 
 bool readPNGInfo(const char *filename, ImageFileInfo &info) {
-    ReadState s;
-    long fileSize = 0;
-    Picture picture;
-    if (!openPNG(filename, s, fileSize) || !readHeader(s, fileSize, true, picture)) return false;
+    InputFile in;
+    if (!in.open(filename)) return false;
+    PngReading s(in);
+    PngLayout picture;
+    if (!startPNG(s) || !readHeader(s, true, picture)) return false;
     info.width = int(picture.width);
     info.height = int(picture.height);
     info.depth = 1;
@@ -173,11 +186,22 @@ bool readPNGInfo(const char *filename, ImageFileInfo &info) {
 
 bool Image::loadPNG(const char *filename, bool useRGBA, bool allocMipMaps) {
     clear();
-    ReadState s;
-    long fileSize = 0;
-    if (!openPNG(filename, s, fileSize)) return false;
-    Picture picture;
-    if (!readPicture(s, fileSize, useRGBA, allocMipMaps, picture)) return false;
+    InputFile in;
+    return in.open(filename) && readPNG(in, useRGBA, allocMipMaps);
+}
+
+bool Image::loadPNGFromMemory(const unsigned char *data, size_t size, bool useRGBA, bool allocMipMaps) {
+    clear();
+    InputFile in;
+    in.openMemory(data, size);
+    return readPNG(in, useRGBA, allocMipMaps);
+}
+
+bool Image::readPNG(InputFile &in, bool useRGBA, bool allocMipMaps) {
+    PngReading s(in);
+    if (!startPNG(s)) return false;
+    PngLayout picture;
+    if (!readPicture(s, useRGBA, allocMipMaps, picture)) return false;
     loadFromMemory(s.buffer, int(picture.width), int(picture.height), kFormats[picture.channels], true, allocMipMaps);
     s.buffer = nullptr;
     return true;
@@ -193,7 +217,7 @@ bool Image::savePNG(const char *filename, bool useRGBA) const {
     default: return false;
     }
     if (pixels == nullptr || width <= 0 || height <= 0) return false;
-    WriteState s;
+    PngWriting s;
     if (s.out.open(filename) == nullptr) return false;
     s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, silentError, silentWarning);
     if (s.png == nullptr) return false;

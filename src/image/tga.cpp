@@ -7,14 +7,14 @@
 // descriptor (top row first) is honoured. A file that cannot hold the pixels
 // its header promises is refused.
 #include "utilities/file_system.h"
-#include "image/file_common.h"
+#include "image/image_io.h"
 #include "image/image.h"
 
 #include <cstring>
 #include <memory>
 #include <vector>
 
-using namespace imagefile;
+using namespace image_io;
 
 namespace {
 

@@ -1,8 +1,8 @@
-// The TGA, BMP and PCX readers' whole outputs on every file of their fuzz
-// corpora (and the loadImage corpus entries that reach them) and on
-// generated files of every layout they take, fingerprinted,
-// against the outputs recorded in reader_outputs.txt before the readers were
-// rewritten for speed. Each file is read in both byte orders, with and
+// The TGA, BMP, PCX, PNG and JPEG readers' whole outputs on every file of
+// their fuzz corpora (and the loadImage corpus entries that reach them) and,
+// for the first three, on generated files of every layout they take,
+// fingerprinted, against the outputs recorded in reader_outputs.txt before
+// the readers were rewritten (for speed, and to read from memory). Each file is read in both byte orders, with and
 // without room for mipmaps.
 //
 // To re-record after a deliberate change of behaviour, run this test with
@@ -165,26 +165,29 @@ std::vector<Generated> generatedFiles() {
     return files;
 }
 
-// Every corpus file that reaches one of the three readers, by its name
+// Every corpus file that reaches one of the five readers, by its name
 // under fuzz/corpus, and every generated file, with its outcomes.
 std::map<std::string, std::string> currentOutcomes(const std::string &scratch) {
     const std::string corpus = std::string(TARVO_SOURCE_DIR) + "/fuzz/corpus/";
     const struct { const char *dir; Reader read; } direct[] = {
-        {"tga", &Image::loadTGA}, {"bmp", &Image::loadBMP}, {"pcx", &Image::loadPCX}};
+        {"tga", &Image::loadTGA}, {"bmp", &Image::loadBMP}, {"pcx", &Image::loadPCX},
+        {"png", &Image::loadPNG}, {"jpeg", &Image::loadJPEG}};
     std::map<std::string, std::string> result;
     for (const auto &d : direct)
         for (const auto &e : fs::directory_iterator(corpus + d.dir))
             result[std::string(d.dir) + "/" + e.path().filename().string()] = outcomes(d.read, e.path().string());
-    // The loadImage target picks the extension by its first byte (entries 4,
-    // 5 and 6 of its table are TGA, BMP and PCX); the file starts at byte 2.
+    // The loadImage target picks the extension by its first byte (entries 1
+    // to 6 of its table are JPEG twice, PNG, TGA, BMP and PCX); the file
+    // starts at byte 2.
     for (const auto &e : fs::directory_iterator(corpus + "loadimage")) {
         std::vector<uint8_t> bytes = readFileBytes(e.path().string());
         if (bytes.size() < 2) continue;
-        const Reader readers[3] = {&Image::loadTGA, &Image::loadBMP, &Image::loadPCX};
+        const Reader readers[6] = {&Image::loadJPEG, &Image::loadJPEG, &Image::loadPNG,
+                                   &Image::loadTGA,  &Image::loadBMP,  &Image::loadPCX};
         unsigned pick = bytes[0] % 9;
-        if (pick < 4 || pick > 6) continue;
+        if (pick < 1 || pick > 6) continue;
         writeFileBytes(scratch, std::vector<uint8_t>(bytes.begin() + 2, bytes.end()));
-        result["loadimage/" + e.path().filename().string()] = outcomes(readers[pick - 4], scratch);
+        result["loadimage/" + e.path().filename().string()] = outcomes(readers[pick - 1], scratch);
     }
     for (const Generated &g : generatedFiles()) {
         writeFileBytes(scratch, g.bytes);

@@ -5,7 +5,7 @@
 // on the cases where a piece boundary is awkward; and the red/blue exchange
 // that runs on every piece, on every length and alignment.
 #include "file_test_support.h"
-#include "image/file_common.h"
+#include "image/image_io.h"
 #include "utilities/job_pool.h"
 
 #include <algorithm>
@@ -38,13 +38,13 @@ TEST(SwapRedBlue, EveryLengthInPlaceAndCopiedMatchesPixelByPixel) {
 
                 // Copied: the bytes after the destination's end stay as they were.
                 Bytes copy(bytes + shift + 64, 0xA5);
-                imagefile::copySwappingRedBlue(copy.data() + shift, source.data() + shift, count, pixelBytes);
+                image_io::copySwappingRedBlue(copy.data() + shift, source.data() + shift, count, pixelBytes);
                 ASSERT_TRUE(std::equal(expected.begin(), expected.end(), copy.begin() + long(shift)))
                     << pixelBytes << " bytes, " << count << " pixels, offset " << shift;
                 ASSERT_TRUE(std::all_of(copy.begin() + long(shift + bytes), copy.end(), [](uint8_t b) { return b == 0xA5; }));
 
                 Bytes inPlace = source;
-                imagefile::copySwappingRedBlue(inPlace.data() + shift, inPlace.data() + shift, count, pixelBytes);
+                image_io::copySwappingRedBlue(inPlace.data() + shift, inPlace.data() + shift, count, pixelBytes);
                 ASSERT_TRUE(std::equal(expected.begin(), expected.end(), inPlace.begin() + long(shift)));
                 ASSERT_TRUE(std::equal(inPlace.begin() + long(shift + bytes), inPlace.end(),
                                        source.begin() + long(shift + bytes)));

@@ -2,6 +2,7 @@
 // refusal past the end, the stream's own position untouched, and many
 // threads reading one stream at once.
 #include "utilities/file_system.h"
+#include "utilities/file_system_shared.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -153,6 +155,36 @@ TEST(TemporaryNames, HaveTheTargetsLengthAndOurAlphabet) {
     for (const auto &c : cases) {
         EXPECT_EQ(files::isTemporaryNameFor(c.target, c.name), c.ours) << c.target << " " << c.name;
     }
+}
+
+// Threads that make temporary names at the same moment in one process get
+// the same process id and clock reading: only the counter of calls tells
+// their names apart, so its increments must never be lost or shared. Eight
+// threads start together and each makes many names with one process id and
+// one clock value; no name may come twice.
+TEST(TemporaryNames, ThreadsMakingNamesAtOnceNeverGetTheSameName) {
+    const int threads = 8, perThread = 20000;
+    std::vector<std::vector<std::string>> made(threads);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; t++) {
+        workers.emplace_back([&, t] {
+            made[t].reserve(perThread);
+            ready++;
+            while (ready.load() < threads) {
+            }
+            for (int i = 0; i < perThread; i++)
+                made[t].push_back(files::temporaryNameBeside("folder/a-long-screenshot-name.png", 6, 4242, 777));
+        });
+    }
+    for (std::thread &w : workers) w.join();
+    std::vector<std::string> all;
+    for (const auto &names : made) all.insert(all.end(), names.begin(), names.end());
+    for (const std::string &name : all) ASSERT_EQ(name.compare(0, 7, "folder/"), 0) << name;
+    std::sort(all.begin(), all.end());
+    const auto twice = std::adjacent_find(all.begin(), all.end());
+    EXPECT_EQ(twice, all.end()) << "made twice: " << *twice;
+    EXPECT_TRUE(files::isTemporaryNameFor("a-long-screenshot-name.png", all.front().substr(7))) << all.front();
 }
 
 // A writer killed between naming its finished temporary and the rename

@@ -1,6 +1,6 @@
 #include "options.h"
 
-#include "image/file_common.h"
+#include "image/image_io.h"
 
 #include <cerrno>
 #include <climits>
@@ -86,9 +86,9 @@ ParseResult parseOptions(int argc, char **argv, Options &o, std::string &error) 
             }
             // The readers' own limit: a resize must not make a picture that
             // no reader would ever accept (65536 x 65536 would be 12 GB).
-            if (uint64_t(o.resizeWidth) * uint64_t(o.resizeHeight) > imagefile::kMaxFilePixels) {
+            if (uint64_t(o.resizeWidth) * uint64_t(o.resizeHeight) > image_io::kMaxFilePixels) {
                 error = "--resize " + std::to_string(o.resizeWidth) + " x " + std::to_string(o.resizeHeight) +
-                        " is more than the " + std::to_string(imagefile::kMaxFilePixels) + " pixels a picture may have";
+                        " is more than the " + std::to_string(image_io::kMaxFilePixels) + " pixels a picture may have";
                 return PARSE_ERROR;
             }
             i += 2;

@@ -1,4 +1,4 @@
-#include "image/file_common.h"
+#include "image/image_io.h"
 
 #include "utilities/job_pool.h"
 #include "utilities/file_system.h"
@@ -18,7 +18,7 @@
 #define TARVO_SSSE3_SWAP 1
 #endif
 
-namespace imagefile {
+namespace image_io {
 
 namespace {
 
@@ -313,12 +313,30 @@ void copyRowToBlueFirst(uint8_t *dst, const unsigned char *src, int width, int c
         std::memcpy(dst, src, size_t(width) * channels);
 }
 
-long streamSize(std::FILE *file) {
-    long here = std::ftell(file);
-    if (here < 0 || std::fseek(file, 0, SEEK_END) != 0) return -1;
-    long size = std::ftell(file);
-    if (std::fseek(file, here, SEEK_SET) != 0) return -1;
-    return size;
+bool InputStream::read(void *into, size_t n) {
+    uint8_t *out = static_cast<uint8_t *>(into);
+    if (source.memoryBytes() != nullptr) {
+        if (!source.read(next, n, out)) return false;
+        next += n;
+        return true;
+    }
+    while (n > 0) {
+        if (at == held) {
+            const uint64_t left = source.size() - next;
+            const size_t want = left < kReadAhead ? size_t(left) : kReadAhead;
+            buffer.resize(kReadAhead);
+            if (want == 0 || !source.read(next, want, buffer.data())) return false;
+            next += want;
+            at = 0;
+            held = want;
+        }
+        const size_t k = n < held - at ? n : held - at;
+        std::memcpy(out, buffer.data() + at, k);
+        at += k;
+        out += k;
+        n -= k;
+    }
+    return true;
 }
 
 bool InputFile::open(const char *filename) {
@@ -366,4 +384,4 @@ unsigned char *allocateForReader(size_t bytes, size_t filled) {
 
 bool extensionIs(const char *dot, const char *ext) { return dot != nullptr && equalsIgnoringCase(dot, ext); }
 
-}  // namespace imagefile
+}  // namespace image_io

@@ -1,5 +1,7 @@
-// Helpers shared by the TGA, BMP, PCX, PNG and JPEG readers and writers.
-// Files are opened through the file service: only regular files are read.
+// Image file input and output: what the DDS, TGA, BMP, PCX, PNG and JPEG
+// readers and writers share (the source they read from, a file or memory;
+// row reads, pixel byte orders, little-endian fields, size checks). Files
+// are opened through the file service: only regular files are read.
 //
 // Rule: a reader never trusts a size it read from a file. Every count is
 // checked against what the file can hold before anything is allocated, and
@@ -16,7 +18,7 @@
 #error "the image file readers assume a little-endian host"
 #endif
 
-namespace imagefile {
+namespace image_io {
 
 // The largest picture a reader accepts: 16384 x 16384 pixels. Larger ones
 // cannot become textures, and a lying header must not make us allocate
@@ -41,6 +43,8 @@ public:
     // Reads exactly `n` bytes at `offset`; false when the file ends first.
     // Several threads may read at once.
     bool read(uint64_t offset, size_t n, void *into);
+    // The bytes when the source is memory; null for a file.
+    const uint8_t *memoryBytes() const { return memory; }
 
 private:
     std::FILE *file = nullptr;
@@ -51,6 +55,25 @@ private:
 // Bytes of file data a reader converts at a time: small enough to stay in
 // the processor's cache between the read and the conversion.
 const size_t kReadChunk = size_t(256) << 10;
+
+// An InputFile read in order from its start, for a library that asks for a
+// few bytes at a time: memory is copied straight from its place, a file
+// through a read-ahead buffer of kReadAhead bytes, so that small requests
+// cost no system call each.
+class InputStream {
+public:
+    explicit InputStream(InputFile &in) : source(in) {}
+    // The next `n` bytes; false when fewer are left or a read fails.
+    bool read(void *into, size_t n);
+
+    static const size_t kReadAhead = size_t(64) << 10;
+
+private:
+    InputFile &source;
+    uint64_t next = 0;          // offset of the first byte not yet in the buffer
+    std::vector<uint8_t> buffer;
+    size_t at = 0, held = 0;    // the buffer's next byte and its bytes
+};
 
 // Reads `rows` rows of `rowBytes` bytes lying `stride` bytes apart from
 // `offset` on, several rows per read into one scratch buffer of about
@@ -95,10 +118,6 @@ void weavePlanes(uint8_t *dst, const uint8_t *p0, const uint8_t *p1, const uint8
 // the smaller levels) are cleared. Null when there is not enough memory.
 unsigned char *allocateForReader(size_t bytes, size_t filled);
 
-// Size of the file behind an open stream, measured by seeking to the end and
-// back; -1 when the stream cannot seek.
-long streamSize(std::FILE *file);
-
 inline unsigned get16(const uint8_t *p) { return unsigned(p[0]) | (unsigned(p[1]) << 8); }
 inline uint32_t get32(const uint8_t *p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
@@ -132,4 +151,4 @@ void copyRowToBlueFirst(uint8_t *dst, const unsigned char *src, int width, int c
 // '.') with `ext` (".png"). `dot` is the last '.' of the name.
 bool extensionIs(const char *dot, const char *ext);
 
-}  // namespace imagefile
+}  // namespace image_io
