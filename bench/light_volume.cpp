@@ -32,6 +32,7 @@
 #include "scene/light_volume.h"
 #include "utilities/job_pool.h"
 #include "geometry/batch_triangles.h"
+#include "geometry/bsp_lanes.h"
 #include "geometry/bsp_query.h"
 #include "geometry/bsp_tree.h"
 #include "geometry/model.h"
@@ -349,11 +350,25 @@ void benchRoom(const char *name, BspTree &tree, const Options &options) {
         if (options.pin) pinTo(threads);
         std::printf(" %u thread%s%s:\n", threads, threads == 1 ? "" : "s", options.pin ? ", pinned" : "");
         std::vector<Contender> contenders;
-        contenders.push_back({"computeLightVolume", [&](std::vector<unsigned char> &out) {
-                                  Image3D map;
-                                  computeLightVolume(tree, light, samples, map, threads, nullptr);
-                                  out.assign(map.getPixels(), map.getPixels() + kVoxels);
-                              }, {}, {}, {}, 0});
+        // Ours on the lanes the processor gives it, and on AVX2 forced.
+        const BspLanes lanes = bspLanes();
+        const auto ours = [&, threads](BspLanes path, std::vector<unsigned char> &out) {
+            bspForceLanes(path);
+            Image3D map;
+            computeLightVolume(tree, light, samples, map, threads, nullptr);
+            out.assign(map.getPixels(), map.getPixels() + kVoxels);
+            bspForceLanes(lanes);
+        };
+        contenders.push_back({std::string("computeLightVolume ") + bspLanesName(lanes),
+                              [&, lanes](std::vector<unsigned char> &out) { ours(lanes, out); }, {}, {}, {}, 0});
+        int oursAvx2 = -1, embreeAvx2 = -1;
+        if (lanes != BspLanes::Avx2 && bspLanesAvailable(BspLanes::Avx2)) {
+            oursAvx2 = int(contenders.size());
+            contenders.push_back({"computeLightVolume avx2",
+                                  [&](std::vector<unsigned char> &out) { ours(BspLanes::Avx2, out); }, {}, {}, {}, 0});
+        } else if (lanes == BspLanes::Avx2) {
+            oursAvx2 = 0;
+        }
 #ifdef TARVO_HAVE_EMBREE3
         for (int width : {1, 8, 16}) {
             if (!best.supports(width)) continue;
@@ -362,6 +377,7 @@ void benchRoom(const char *name, BspTree &tree, const Options &options) {
                                   {}, {}, {}, 0});
         }
         if (avx2.supports(8)) {
+            embreeAvx2 = int(contenders.size());
             contenders.push_back({"Embree isa=avx2 rtcOccluded8",
                                   [&](std::vector<unsigned char> &out) { avx2.map(8, points, ends, threads, out); },
                                   {}, {}, {}, 0});
@@ -380,6 +396,12 @@ void benchRoom(const char *name, BspTree &tree, const Options &options) {
                 contenders[k].ratio.push_back(contenders[k].wall.back() / contenders[0].wall.back());
         }
         for (const Contender &c : contenders) printRow(c);
+        if (oursAvx2 >= 0 && embreeAvx2 >= 0) {
+            std::vector<double> ratio;
+            for (int r = 0; r < options.repeat; r++)
+                ratio.push_back(contenders[size_t(embreeAvx2)].wall[size_t(r)] / contenders[size_t(oursAvx2)].wall[size_t(r)]);
+            std::printf("  AVX2 against AVX2: ours %.2fx as fast as Embree isa=avx2 rtcOccluded8 (wall)\n", median(ratio));
+        }
     }
     if (options.pin) pinTo(0);
 }

@@ -113,14 +113,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         lo = vec3(std::fmin(lo.x, starts[size_t(v)].x), std::fmin(lo.y, starts[size_t(v)].y), std::fmin(lo.z, starts[size_t(v)].z));
         hi = vec3(std::fmax(hi.x, starts[size_t(v)].x), std::fmax(hi.y, starts[size_t(v)].y), std::fmax(hi.z, starts[size_t(v)].z));
     }
-    BspQuery::Box box(query, fan, lo, hi);
-    BspEndMask blocked[BSP_BLOCK_STARTS];
-    query.blockedEndsOfBlock(starts.data(), block, fan, &box, blocked);
-    for (int v = 0; v < block; v++) {
-        for (size_t i = 0; i < ends.size(); i++) {
-            if (blocked[v].test(int(i)) != tree.intersects(starts[size_t(v)], ends[i], nullptr, false, nullptr))
-                std::abort();
+    // With each instruction set this processor has, the lanes' answers too.
+    const BspLanes before = bspLanes();
+    for (BspLanes lanes : {BspLanes::Scalar, BspLanes::Avx2, BspLanes::Avx512}) {
+        if (!bspForceLanes(lanes)) continue;
+        BspQuery::Box box(query, fan, lo, hi);
+        BspEndMask blocked[BSP_BLOCK_STARTS];
+        query.blockedEndsOfBlock(starts.data(), block, fan, &box, blocked);
+        for (int v = 0; v < block; v++) {
+            for (size_t i = 0; i < ends.size(); i++) {
+                if (blocked[v].test(int(i)) != tree.intersects(starts[size_t(v)], ends[i], nullptr, false, nullptr))
+                    std::abort();
+            }
         }
     }
+    bspForceLanes(before);
     return 0;
 }

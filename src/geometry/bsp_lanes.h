@@ -85,7 +85,7 @@ struct EndChunk {
 struct ClusterPlanes {
     double m[4][3][kEndChunk];      // line j, component k, corner e
     double corner[3][kEndChunk];
-    int lines = 0;                  // 0: no cluster test
+    int lines;                      // 0: no cluster test
 };
 
 struct Kernels {

@@ -211,7 +211,7 @@ bool clusterMisses(const ClusterPlanes &p, const double centre[3], const double 
             const D m0 = load<D>(p.m[k][0] + base), m1 = load<D>(p.m[k][1] + base), m2 = load<D>(p.m[k][2] + base);
             const D a0 = (D)((Q)m0 & magnitude), a1 = (D)((Q)m1 & magnitude), a2 = (D)((Q)m2 & magnitude);
             const D most = m0 * dx + m1 * dy + m2 * dz + a0 * hx + a1 * hy + a2 * hz;
-            outside |= L::bits(most < splat<D>(-1e-3)) << base;
+            outside |= L::bits((Q)(most < splat<D>(-1e-3))) << base;
         }
         if (outside == kAll) return true;
     }

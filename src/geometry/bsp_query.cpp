@@ -59,8 +59,38 @@ BspQuery::BspQuery(const BspTree &tree) {
         }
     }
     farLimit = float(std::max(16384.0, 4 * extent));
-    for (size_t n = 0; n < nodeCount; n++) {
-        if (!nodes[n].leaf && nodes[n].count > 0) prepareNode(int(n));
+    // The nodes in pieces on every thread, each piece's grids and regions
+    // numbered from its own start; then the pieces joined in the order of
+    // the nodes, as one pass over them would lay them out.
+    const size_t pieceCount = std::min<size_t>(nodeCount, 64);
+    std::vector<NodeParts> pieces(pieceCount);
+    const auto firstOf = [&](size_t piece) { return piece * nodeCount / pieceCount; };
+    const double nodeCost = 2000.0 * double(tris.size()) / double(nodeCount) + 500;
+    JobPool::process().forRanges(pieceCount, nodeCost * double(nodeCount) / double(pieceCount), [&](size_t first, size_t end) {
+        for (size_t piece = first; piece < end; piece++) {
+            for (size_t n = firstOf(piece); n < firstOf(piece + 1); n++) {
+                if (!nodes[n].leaf && nodes[n].count > 0) prepareNode(int(n), pieces[piece]);
+            }
+        }
+    });
+    for (size_t piece = 0; piece < pieceCount; piece++) {
+        NodeParts &part = pieces[piece];
+        const int gridBase = int(grids.size()), regionBase = int(regions.size());
+        const unsigned startBase = unsigned(cellStarts.size()), itemBase = unsigned(cellItems.size());
+        for (size_t n = firstOf(piece); n < firstOf(piece + 1); n++) {
+            NodeCull &cull = culls[n];
+            if (cull.grid >= 0) cull.grid += gridBase;
+            if (cull.region >= 0) cull.region += regionBase;
+        }
+        for (Grid g : part.grids) {
+            g.cells += startBase;
+            g.always += itemBase;
+            grids.push_back(g);
+        }
+        for (unsigned start : part.cellStarts) cellStarts.push_back(start + itemBase);
+        cellItems.insert(cellItems.end(), part.cellItems.begin(), part.cellItems.end());
+        regions.insert(regions.end(), part.regions.begin(), part.regions.end());
+        part = NodeParts();
     }
     // The grids as the lane kernels read them, now that the arrays stay.
     gridViews.reserve(grids.size());
@@ -126,49 +156,49 @@ struct BspQuery::NodeBounds {
     std::vector<unsigned> always;     // their positions in the triangle array
     bool anyWild = false;
     double gu0 = INFINITY, gu1 = -INFINITY, gv0 = INFINITY, gv1 = -INFINITY;  // of all the bounds
-    Grid g;
+    Grid grid;
     std::vector<Bounds> tiles;        // rectangles covering the grid's occupied cells
 };
 
-void BspQuery::prepareNode(int index) {
+void BspQuery::prepareNode(int index, NodeParts &out) {
     const QueryNode &node = nodes[size_t(index)];
     NodeCull &cull = culls[size_t(index)];
-    NodeBounds b;
-    if (!boundTriangles(node, b)) return;
-    makeGrid(node, cull, b);
-    makeRegions(node, cull, b);
+    NodeBounds nodeBounds;
+    if (!boundTriangles(node, nodeBounds)) return;
+    makeGrid(node, cull, nodeBounds, out);
+    makeRegions(node, cull, nodeBounds, out);
 }
 
-bool BspQuery::boundTriangles(const QueryNode &node, NodeBounds &b) const {
+bool BspQuery::boundTriangles(const QueryNode &node, NodeBounds &nodeBounds) const {
     const vec3 &n = node.normal;
     if (!std::isfinite(n.x) || !std::isfinite(n.y) || !std::isfinite(n.z) || !(std::fabs(node.offset) <= kWild))
         return false;
     // In-plane axes: exact unit axes for a plane along two of them.
-    const float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
-    const vec3 least = ax <= ay && ax <= az ? vec3(1, 0, 0) : ay <= az ? vec3(0, 1, 0) : vec3(0, 0, 1);
-    Grid &g = b.g;
-    g.u = normalize(cross(n, least));
-    g.v = cross(n, g.u);
-    b.normal = n;
-    b.band = 8e-6 * farLimit;
-    b.bounds.resize(node.count);
-    b.isAlways.assign(node.count, 0);
+    const float absX = std::fabs(n.x), absY = std::fabs(n.y), absZ = std::fabs(n.z);
+    const vec3 least = absX <= absY && absX <= absZ ? vec3(1, 0, 0) : absY <= absZ ? vec3(0, 1, 0) : vec3(0, 0, 1);
+    Grid &grid = nodeBounds.grid;
+    grid.u = normalize(cross(n, least));
+    grid.v = cross(n, grid.u);
+    nodeBounds.normal = n;
+    nodeBounds.band = 8e-6 * farLimit;
+    nodeBounds.bounds.resize(node.count);
+    nodeBounds.isAlways.assign(node.count, 0);
     for (unsigned k = 0; k < node.count; k++) {
         const QueryTriangle &t = triangles[node.first + k];
         const auto alwaysTest = [&] {
-            b.isAlways[k] = 1;
-            b.always.push_back(node.first + k);
+            nodeBounds.isAlways[k] = 1;
+            nodeBounds.always.push_back(node.first + k);
         };
         if (isWild(t)) {
-            b.anyWild = true;
+            nodeBounds.anyWild = true;
             alwaysTest();
             continue;
         }
-        double pu[3], pv[3];
+        double cornerU[3], cornerV[3];
         for (int c = 0; c < 3; c++) {
             const vec3 &p = t.corner[c];
-            pu[c] = double(g.u.x) * p.x + double(g.u.y) * p.y + double(g.u.z) * p.z;
-            pv[c] = double(g.v.x) * p.x + double(g.v.y) * p.y + double(g.v.z) * p.z;
+            cornerU[c] = double(grid.u.x) * p.x + double(grid.u.y) * p.y + double(grid.u.z) * p.z;
+            cornerV[c] = double(grid.v.x) * p.x + double(grid.v.y) * p.y + double(grid.v.z) * p.z;
         }
         // The rounded inside test passes at most `band` outside each edge;
         // that widens the triangle at a corner of angle a by band / sin(a/2).
@@ -176,137 +206,141 @@ bool BspQuery::boundTriangles(const QueryNode &node, NodeBounds &b) const {
         bool usable = true;
         for (int c = 0; c < 3 && usable; c++) {
             const int i = (c + 1) % 3, j = (c + 2) % 3;
-            const double xa = pu[i] - pu[c], ya = pv[i] - pv[c], xb = pu[j] - pu[c], yb = pv[j] - pv[c];
-            const double la = std::hypot(xa, ya), lb = std::hypot(xb, yb);
-            usable = la > 1e-3 && lb > 1e-3;
-            const double angle = std::atan2(std::fabs(xa * yb - ya * xb), xa * xb + ya * yb);
+            const double toFirstU = cornerU[i] - cornerU[c], toFirstV = cornerV[i] - cornerV[c];
+            const double toSecondU = cornerU[j] - cornerU[c], toSecondV = cornerV[j] - cornerV[c];
+            const double firstLength = std::hypot(toFirstU, toFirstV), secondLength = std::hypot(toSecondU, toSecondV);
+            usable = firstLength > 1e-3 && secondLength > 1e-3;
+            const double angle = std::atan2(std::fabs(toFirstU * toSecondV - toFirstV * toSecondU),
+                                            toFirstU * toSecondU + toFirstV * toSecondV);
             smallestHalfSine = std::min(smallestHalfSine, std::sin(angle / 2));
         }
         if (!usable || !(smallestHalfSine > 1.0 / 64)) {
             alwaysTest();
             continue;
         }
-        const double margin = b.band / smallestHalfSine + b.band + 0.25;
-        Bounds &r = b.bounds[k];
-        r.u0 = std::min({pu[0], pu[1], pu[2]}) - margin;
-        r.u1 = std::max({pu[0], pu[1], pu[2]}) + margin;
-        r.v0 = std::min({pv[0], pv[1], pv[2]}) - margin;
-        r.v1 = std::max({pv[0], pv[1], pv[2]}) + margin;
-        b.gu0 = std::min(b.gu0, r.u0);
-        b.gu1 = std::max(b.gu1, r.u1);
-        b.gv0 = std::min(b.gv0, r.v0);
-        b.gv1 = std::max(b.gv1, r.v1);
+        const double margin = nodeBounds.band / smallestHalfSine + nodeBounds.band + 0.25;
+        Bounds &box = nodeBounds.bounds[k];
+        box.u0 = std::min({cornerU[0], cornerU[1], cornerU[2]}) - margin;
+        box.u1 = std::max({cornerU[0], cornerU[1], cornerU[2]}) + margin;
+        box.v0 = std::min({cornerV[0], cornerV[1], cornerV[2]}) - margin;
+        box.v1 = std::max({cornerV[0], cornerV[1], cornerV[2]}) + margin;
+        nodeBounds.gu0 = std::min(nodeBounds.gu0, box.u0);
+        nodeBounds.gu1 = std::max(nodeBounds.gu1, box.u1);
+        nodeBounds.gv0 = std::min(nodeBounds.gv0, box.v0);
+        nodeBounds.gv1 = std::max(nodeBounds.gv1, box.v1);
     }
     return true;
 }
 
-void BspQuery::makeGrid(const QueryNode &node, NodeCull &cull, NodeBounds &b) {
+void BspQuery::makeGrid(const QueryNode &node, NodeCull &cull, NodeBounds &nodeBounds, NodeParts &out) const {
     // A grid, unless it would not help.
-    if (!(node.count > kGridFrom && b.always.size() < node.count)) return;
-    Grid &g = b.g;
+    if (!(node.count > kGridFrom && nodeBounds.always.size() < node.count)) return;
+    Grid &grid = nodeBounds.grid;
     // About two cells per triangle, shaped like the plane's extent. Every
     // bound is finite here (wild triangles have none), so are the sizes.
-    const double wu = b.gu1 - b.gu0 + 2, wv = b.gv1 - b.gv0 + 2;
-    const double target = 2.0 * double(node.count - b.always.size());
-    g.nu = int(std::clamp(std::sqrt(target * wu / wv), 1.0, 256.0));
-    g.nv = int(std::clamp(target / g.nu, 1.0, 256.0));
-    g.u0 = float(b.gu0 - 1);
-    g.v0 = float(b.gv0 - 1);
-    g.uScale = float(g.nu / wu);
-    g.vScale = float(g.nv / wv);
+    const double widthU = nodeBounds.gu1 - nodeBounds.gu0 + 2, widthV = nodeBounds.gv1 - nodeBounds.gv0 + 2;
+    const double target = 2.0 * double(node.count - nodeBounds.always.size());
+    grid.nu = int(std::clamp(std::sqrt(target * widthU / widthV), 1.0, 256.0));
+    grid.nv = int(std::clamp(target / grid.nu, 1.0, 256.0));
+    grid.u0 = float(nodeBounds.gu0 - 1);
+    grid.v0 = float(nodeBounds.gv0 - 1);
+    grid.uScale = float(grid.nu / widthU);
+    grid.vScale = float(grid.nv / widthV);
 
-    const auto cellU = [&](float u) { return std::clamp(int(std::floor((u - g.u0) * g.uScale)), 0, g.nu - 1); };
-    const auto cellV = [&](float v) { return std::clamp(int(std::floor((v - g.v0) * g.vScale)), 0, g.nv - 1); };
+    const auto cellU = [&](float u) { return std::clamp(int(std::floor((u - grid.u0) * grid.uScale)), 0, grid.nu - 1); };
+    const auto cellV = [&](float v) { return std::clamp(int(std::floor((v - grid.v0) * grid.vScale)), 0, grid.nv - 1); };
     // Cell by cell, the triangles entered there: counted, then placed.
-    const size_t cellCount = size_t(g.nu) * size_t(g.nv);
+    const size_t cellCount = size_t(grid.nu) * size_t(grid.nv);
     std::vector<unsigned> counts(cellCount + 1, 0);
     const auto eachCell = [&](unsigned k, auto visit) {
-        const Bounds &r = b.bounds[k];
-        const int iu0 = cellU(float(r.u0)), iu1 = cellU(float(r.u1));
-        const int iv0 = cellV(float(r.v0)), iv1 = cellV(float(r.v1));
+        const Bounds &box = nodeBounds.bounds[k];
+        const int iu0 = cellU(float(box.u0)), iu1 = cellU(float(box.u1));
+        const int iv0 = cellV(float(box.v0)), iv1 = cellV(float(box.v1));
         for (int iv = iv0; iv <= iv1; iv++) {
-            for (int iu = iu0; iu <= iu1; iu++) visit(size_t(iv) * size_t(g.nu) + size_t(iu));
+            for (int iu = iu0; iu <= iu1; iu++) visit(size_t(iv) * size_t(grid.nu) + size_t(iu));
         }
     };
     for (unsigned k = 0; k < node.count; k++) {
-        if (!b.isAlways[k]) eachCell(k, [&](size_t c) { counts[c]++; });
+        if (!nodeBounds.isAlways[k]) eachCell(k, [&](size_t c) { counts[c]++; });
     }
-    g.cells = unsigned(cellStarts.size());
-    const unsigned base = unsigned(cellItems.size());
+    grid.cells = unsigned(out.cellStarts.size());
+    const unsigned base = unsigned(out.cellItems.size());
     unsigned total = 0;
     for (size_t c = 0; c < cellCount; c++) {
-        cellStarts.push_back(base + total);
+        out.cellStarts.push_back(base + total);
         total += counts[c];
     }
-    cellStarts.push_back(base + total);
-    cellItems.resize(size_t(base) + total);
-    std::vector<unsigned> fill(cellStarts.begin() + g.cells, cellStarts.end() - 1);
+    out.cellStarts.push_back(base + total);
+    out.cellItems.resize(size_t(base) + total);
+    std::vector<unsigned> fill(out.cellStarts.begin() + grid.cells, out.cellStarts.end() - 1);
     for (unsigned k = 0; k < node.count; k++) {
-        if (!b.isAlways[k]) eachCell(k, [&](size_t c) { cellItems[fill[c]++] = node.first + k; });
+        if (!nodeBounds.isAlways[k]) eachCell(k, [&](size_t c) { out.cellItems[fill[c]++] = node.first + k; });
     }
-    g.always = unsigned(cellItems.size());
-    g.alwaysCount = unsigned(b.always.size());
-    cellItems.insert(cellItems.end(), b.always.begin(), b.always.end());
-    cull.grid = int(grids.size());
-    grids.push_back(g);
+    grid.always = unsigned(out.cellItems.size());
+    grid.alwaysCount = unsigned(nodeBounds.always.size());
+    out.cellItems.insert(out.cellItems.end(), nodeBounds.always.begin(), nodeBounds.always.end());
+    cull.grid = int(out.grids.size());
+    out.grids.push_back(grid);
 
     // The grid's occupied cells, merged into runs along u and runs of equal
     // runs along v: rectangles that together cover every triangle's bounds
     // (each triangle was entered in every cell its bounds reach), with
     // openings in a wall left out.
     const auto occupied = [&](int iu, int iv) {
-        return counts[size_t(iv) * size_t(g.nu) + size_t(iu)] != 0;
+        return counts[size_t(iv) * size_t(grid.nu) + size_t(iu)] != 0;
     };
     struct Open {
-        int a, b, v0;
+        int firstU, lastU, firstV;  // a run of occupied cells along u, open since row firstV
     };
     std::vector<Open> open, next;
-    const double cu = 1.0 / double(g.uScale), cv = 1.0 / double(g.vScale), slack = 0.5;
-    const auto close = [&](const Open &o, int v1) {
-        b.tiles.push_back({double(g.u0) + o.a * cu - slack, double(g.u0) + (o.b + 1) * cu + slack,
-                           double(g.v0) + o.v0 * cv - slack, double(g.v0) + v1 * cv + slack});
+    const double cellWidthU = 1.0 / double(grid.uScale), cellWidthV = 1.0 / double(grid.vScale), slack = 0.5;
+    const auto close = [&](const Open &o, int lastV) {
+        nodeBounds.tiles.push_back({double(grid.u0) + o.firstU * cellWidthU - slack,
+                                    double(grid.u0) + (o.lastU + 1) * cellWidthU + slack,
+                                    double(grid.v0) + o.firstV * cellWidthV - slack,
+                                    double(grid.v0) + lastV * cellWidthV + slack});
     };
-    for (int iv = 0; iv <= g.nv; iv++) {
+    for (int iv = 0; iv <= grid.nv; iv++) {
         next.clear();
-        for (int iu = 0; iv < g.nv && iu < g.nu; iu++) {
+        for (int iu = 0; iv < grid.nv && iu < grid.nu; iu++) {
             if (!occupied(iu, iv)) continue;
             int end = iu;
-            while (end + 1 < g.nu && occupied(end + 1, iv)) end++;
+            while (end + 1 < grid.nu && occupied(end + 1, iv)) end++;
             Open run = {iu, end, iv};
             for (const Open &o : open) {
-                if (o.a == iu && o.b == end) run.v0 = o.v0;
+                if (o.firstU == iu && o.lastU == end) run.firstV = o.firstV;
             }
             next.push_back(run);
             iu = end;
         }
         for (const Open &o : open) {
             bool continues = false;
-            for (const Open &n : next) continues |= n.a == o.a && n.b == o.b;
+            for (const Open &run : next) continues |= run.firstU == o.firstU && run.lastU == o.lastU;
             if (!continues) close(o, iv);
         }
         open.swap(next);
     }
 }
 
-void BspQuery::makeRegions(const QueryNode &node, NodeCull &cull, const NodeBounds &nb) {
+void BspQuery::makeRegions(const QueryNode &node, NodeCull &cull, const NodeBounds &nodeBounds, NodeParts &out) const {
     const vec3 &n = node.normal;
-    const Grid &g = nb.g;
-    const double band = nb.band;
-    const std::vector<unsigned> &always = nb.always;
-    const std::vector<char> &isAlways = nb.isAlways;
-    const std::vector<Bounds> &bounds = nb.bounds;
-    const double gu0 = nb.gu0, gu1 = nb.gu1, gv0 = nb.gv0, gv1 = nb.gv1;
+    const Grid &grid = nodeBounds.grid;
+    const double band = nodeBounds.band;
+    const std::vector<unsigned> &always = nodeBounds.always;
+    const std::vector<char> &isAlways = nodeBounds.isAlways;
+    const std::vector<Bounds> &bounds = nodeBounds.bounds;
+    const double gu0 = nodeBounds.gu0, gu1 = nodeBounds.gu1, gv0 = nodeBounds.gv0, gv1 = nodeBounds.gv1;
     // Where in the plane a crossing point can pass the inside test of one
     // of the node's triangles: the rectangle of all the well-shaped ones,
     // the rectangle of each group of them when they fall apart (two
     // pillars' faces in one plane), and for each thin one the strip or
     // wedge its edges bound. A triangle whose edges bound nothing (a point)
     // leaves the node without a region.
-    const int first = int(regions.size());
+    const int first = int(out.regions.size());
     const auto rectangle = [&](double u0, double u1, double v0, double v1) {
         Region r;
         r.lines = 4;
-        const double U[3] = {g.u.x, g.u.y, g.u.z}, V[3] = {g.v.x, g.v.y, g.v.z}, N[3] = {n.x, n.y, n.z};
+        const double U[3] = {grid.u.x, grid.u.y, grid.u.z}, V[3] = {grid.v.x, grid.v.y, grid.v.z}, N[3] = {n.x, n.y, n.z};
         const double at[4][2] = {{u0, 0}, {u1, 0}, {0, v0}, {0, v1}};
         const double sign[4] = {1, -1, 1, -1};
         for (int j = 0; j < 4; j++) {
@@ -337,10 +371,10 @@ void BspQuery::makeRegions(const QueryNode &node, NodeCull &cull, const NodeBoun
             // The line of the plane where this edge's test reaches -band:
             // the points p of the plane with dot(e, p) = level.
             const double level = e[0] * t.corner[i].x + e[1] * t.corner[i].y + e[2] * t.corner[i].z - band;
-            const double a = (-double(node.offset) - slant * level) / (nn - slant * slant), b = level - a * slant;
+            const double a = (-double(node.offset) - slant * level) / (nn - slant * slant), nodeBounds = level - a * slant;
             double inPlane[3], inPlaneLength = 0;
             for (int x = 0; x < 3; x++) {
-                r.point[r.lines][x] = a * N[x] + b * e[x];
+                r.point[r.lines][x] = a * N[x] + nodeBounds * e[x];
                 inPlane[x] = e[x] - slant * N[x] / nn;
                 inPlaneLength += inPlane[x] * inPlane[x];
             }
@@ -353,10 +387,10 @@ void BspQuery::makeRegions(const QueryNode &node, NodeCull &cull, const NodeBoun
         }
         return r.lines >= 2;
     };
-    // A wild triangle may pass its inside test anywhere: no regions then.
-    bool bounded = always.size() <= kRegionsAtMost && !nb.anyWild;
+    // A wild triangle may pass its inside test anywhere: no out.regions then.
+    bool bounded = always.size() <= kRegionsAtMost && !nodeBounds.anyWild;
     if (always.size() < node.count) {
-        regions.push_back(rectangle(gu0, gu1, gv0, gv1));
+        out.regions.push_back(rectangle(gu0, gu1, gv0, gv1));
         cull.whole = true;
     }
     // Grouping compares every pair; very long lists keep one rectangle.
@@ -368,10 +402,10 @@ void BspQuery::makeRegions(const QueryNode &node, NodeCull &cull, const NodeBoun
             return k;
         };
         for (unsigned a = 0; a < node.count; a++) {
-            for (unsigned b = a + 1; b < node.count && !isAlways[a]; b++) {
-                const Bounds &x = bounds[a], &y = bounds[b];
-                if (!isAlways[b] && x.u0 <= y.u1 + 1 && y.u0 <= x.u1 + 1 && x.v0 <= y.v1 + 1 && y.v0 <= x.v1 + 1)
-                    group[find(a)] = find(b);
+            for (unsigned nodeBounds = a + 1; nodeBounds < node.count && !isAlways[a]; nodeBounds++) {
+                const Bounds &x = bounds[a], &y = bounds[nodeBounds];
+                if (!isAlways[nodeBounds] && x.u0 <= y.u1 + 1 && y.u0 <= x.u1 + 1 && x.v0 <= y.v1 + 1 && y.v0 <= x.v1 + 1)
+                    group[find(a)] = find(nodeBounds);
             }
         }
         std::vector<int> slot(node.count, -1);
@@ -390,7 +424,7 @@ void BspQuery::makeRegions(const QueryNode &node, NodeCull &cull, const NodeBoun
             part.v1 = std::max(part.v1, bounds[k].v1);
         }
         // The grid's tiles instead when they are finer and few enough.
-        if (nb.tiles.size() > parts.size() && nb.tiles.size() <= kRegionsAtMost) parts = nb.tiles;
+        if (nodeBounds.tiles.size() > parts.size() && nodeBounds.tiles.size() <= kRegionsAtMost) parts = nodeBounds.tiles;
         // Few triangles: each one's own outline, closer than a rectangle.
         std::vector<Region> outlines;
         for (unsigned k = 0; k < node.count && node.count <= kGridFrom; k++) {
@@ -404,14 +438,14 @@ void BspQuery::makeRegions(const QueryNode &node, NodeCull &cull, const NodeBoun
         }
         if (outlines.size() == 1 && always.empty()) {
             // One triangle: its outline alone, the rectangle adds nothing.
-            regions.back() = outlines[0];
+            out.regions.back() = outlines[0];
             cull.whole = false;
             cull.groups = 1;
         } else if (!outlines.empty()) {
-            regions.insert(regions.end(), outlines.begin(), outlines.end());
+            out.regions.insert(out.regions.end(), outlines.begin(), outlines.end());
             cull.groups = int(outlines.size());
         } else if (parts.size() > 1 && parts.size() <= kRegionsAtMost) {
-            for (const Bounds &part : parts) regions.push_back(rectangle(part.u0, part.u1, part.v0, part.v1));
+            for (const Bounds &part : parts) out.regions.push_back(rectangle(part.u0, part.u1, part.v0, part.v1));
             cull.groups = int(parts.size());
         }
     }
@@ -422,14 +456,14 @@ void BspQuery::makeRegions(const QueryNode &node, NodeCull &cull, const NodeBoun
             bounded = false;
             break;
         }
-        regions.push_back(r);
+        out.regions.push_back(r);
         cull.thin++;
     }
     if (bounded) {
         cull.region = first;
-        cull.regionCount = int(regions.size()) - first;
+        cull.regionCount = int(out.regions.size()) - first;
     } else {
-        regions.resize(size_t(first));
+        out.regions.resize(size_t(first));
         cull.whole = false;
         cull.groups = cull.thin = 0;
     }
@@ -448,16 +482,16 @@ bool BspQuery::crossedHit(const QueryNode &node, const NodeCull &cull, float s0,
         }
         return false;
     }
-    const Grid &g = grids[size_t(cull.grid)];
+    const Grid &grid = grids[size_t(cull.grid)];
     const unsigned *items = cellItems.data();
-    for (unsigned k = g.always; k < g.always + g.alwaysCount; k++) {
+    for (unsigned k = grid.always; k < grid.always + grid.alwaysCount; k++) {
         if (inside(triangles[items[k]], p)) return true;
     }
-    const float x = (dot(g.u, p) - g.u0) * g.uScale, y = (dot(g.v, p) - g.v0) * g.vScale;
+    const float x = (dot(grid.u, p) - grid.u0) * grid.uScale, y = (dot(grid.v, p) - grid.v0) * grid.vScale;
     // Points a cell or more outside the grid lie beyond every triangle's bounds.
-    if (!(x >= -1.0f && x < float(g.nu + 1) && y >= -1.0f && y < float(g.nv + 1))) return false;
-    const int iu = std::clamp(int(std::floor(x)), 0, g.nu - 1), iv = std::clamp(int(std::floor(y)), 0, g.nv - 1);
-    const unsigned cell = g.cells + unsigned(iv) * unsigned(g.nu) + unsigned(iu);
+    if (!(x >= -1.0f && x < float(grid.nu + 1) && y >= -1.0f && y < float(grid.nv + 1))) return false;
+    const int iu = std::clamp(int(std::floor(x)), 0, grid.nu - 1), iv = std::clamp(int(std::floor(y)), 0, grid.nv - 1);
+    const unsigned cell = grid.cells + unsigned(iv) * unsigned(grid.nu) + unsigned(iu);
     for (unsigned k = cellStarts[cell]; k < cellStarts[cell + 1]; k++) {
         if (inside(triangles[items[k]], p)) return true;
     }
@@ -562,8 +596,11 @@ BspQuery::Ends::Ends(const BspQuery &query, const vec3 *ends, int count, size_t 
     }
     storedRegions = std::min(query.regions.size(), pyramidBytes / (sizeof(bsp_lanes::PyramidChunk) * chunkCount +
                                                                    2 * sizeof(bsp_lanes::ClusterPlanes)));
-    pyramids.resize(storedRegions * chunkCount);
-    clusters.resize(2 * storedRegions);
+    // Left unset here: the workers below write every element, and the
+    // pages are first touched there, on every thread.
+    pyramids.reset(new bsp_lanes::PyramidChunk[storedRegions * chunkCount]);
+    clusters.reset(new bsp_lanes::ClusterPlanes[2 * storedRegions]);
+    pyramidCount = storedRegions * chunkCount;
     const double regionsPerNode = double(query.regions.size()) / double(query.nodeCount);
     JobPool::process().forRanges(query.nodeCount, 100.0 * double(points.size()) * regionsPerNode, [&](size_t first, size_t end) {
         for (size_t n = first; n < end; n++) {
@@ -625,8 +662,8 @@ bool BspQuery::Ends::holds(const BspQuery &query, int node, size_t r, size_t i, 
 
 size_t BspQuery::Ends::memoryBytes() const {
     return points.capacity() * sizeof(vec3) + (behind.capacity() + inFront.capacity()) * sizeof(BspEndMask) +
-           pyramids.capacity() * sizeof(bsp_lanes::PyramidChunk) + chunks.capacity() * sizeof(bsp_lanes::EndChunk) +
-           clusters.capacity() * sizeof(bsp_lanes::ClusterPlanes);
+           pyramidCount * sizeof(bsp_lanes::PyramidChunk) + chunks.capacity() * sizeof(bsp_lanes::EndChunk) +
+           2 * storedRegions * sizeof(bsp_lanes::ClusterPlanes);
 }
 
 BspQuery::Ends::Pyramid BspQuery::Ends::makePyramid(const BspQuery &query, int nodeIndex, int r, size_t i) const {
@@ -870,7 +907,8 @@ BspEndMask BspQuery::blockedEnds(const vec3 &start, const Ends &ends, Box *box) 
         BspEndMask crossing = reaching & (startInFront ? ends.behind : ends.inFront)[size_t(entry.node)];
         if (crossing.any()) {
             if (node.count > 0) {
-                const BspEndMask tested = box != nullptr ? mayHit(*box, ends, entry.node, startInFront ? 0 : 1, crossing) : crossing;
+                const BspEndMask tested =
+                    box != nullptr ? mayHit(*box, ends, entry.node, startInFront ? 0 : 1, crossing) : crossing;
                 const NodeCull &cull = culls[size_t(entry.node)];
                 for (int w = 0; w < 2; w++) {
                     for (uint64_t bits = tested.bits[w]; bits != 0; bits &= bits - 1) {

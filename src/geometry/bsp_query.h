@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "geometry/bsp_lanes.h"
@@ -167,11 +168,12 @@ public:
         // first `storedRegions` regions; the pyramids of the others are made
         // when a box asks for them, so that the ends' memory stays bounded
         // however many regions the tree has (see BSP_FAN_PYRAMID_BYTES).
-        std::vector<bsp_lanes::PyramidChunk> pyramids;
+        std::unique_ptr<bsp_lanes::PyramidChunk[]> pyramids;
+        size_t pyramidCount = 0;
         std::vector<bsp_lanes::EndChunk> chunks;  // the points in double, chunk by chunk
         // Per stored region, for the ends behind the node's plane and for
         // those in front of it.
-        std::vector<bsp_lanes::ClusterPlanes> clusters;
+        std::unique_ptr<bsp_lanes::ClusterPlanes[]> clusters;
         size_t storedRegions = 0;
         double reach = -1;              // starts beyond this are never culled
         double error = 0, eps = 0, longest = 0, firm = 0;  // the rounding allowances
@@ -197,10 +199,17 @@ private:
         double u0, u1, v0, v1;
     };
     struct NodeBounds;
-    void prepareNode(int index);
+    // What the nodes of one piece of the layout add, numbered from the
+    // piece's own start (the pieces are made side by side, then joined).
+    struct NodeParts {
+        std::vector<Grid> grids;
+        std::vector<Region> regions;
+        std::vector<unsigned> cellStarts, cellItems;
+    };
+    void prepareNode(int index, NodeParts &out);
     bool boundTriangles(const Layout &node, NodeBounds &b) const;
-    void makeGrid(const Layout &node, NodeCull &cull, NodeBounds &b);
-    void makeRegions(const Layout &node, NodeCull &cull, const NodeBounds &b);
+    void makeGrid(const Layout &node, NodeCull &cull, NodeBounds &b, NodeParts &out) const;
+    void makeRegions(const Layout &node, NodeCull &cull, const NodeBounds &b, NodeParts &out) const;
 
     const bsp_detail::QueryNode *nodes = nullptr;
     const bsp_detail::QueryTriangle *triangles = nullptr;
