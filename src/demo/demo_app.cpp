@@ -141,6 +141,7 @@ bool DemoApp::load() {
     smokeTarget = TEXTURE_NONE;
     smokeTargetWidth = smokeTargetHeight = 0;
     smokeTargetFailed = false;
+    smokeWarmedUp = false;
     if (!checkGLSLSupport()) return false;
 
     if (!loadShader(*renderer, lightingShader, "lighting.shd")) return false;

@@ -78,10 +78,16 @@ public:
     // The smoke's sprites with their blending: with `premultiplied`, the
     // shader gives colour times alpha and the blend adds it (into the
     // render target, whose alpha then gathers the smoke's coverage).
-    void drawSmokeSprites(const float *vertices, bool premultiplied);
-    // The smoke at half the window's resolution, composited over the
-    // window; false (nothing drawn) when no render target can be had.
-    bool drawSmokeOffscreen(const float *vertices);
+    void drawSmokeSprites(const float *vertices, unsigned int count, bool premultiplied);
+    // The smoke's first `count` sprites at half the window's resolution,
+    // composited over the window; false (nothing drawn) when no render
+    // target can be had. The particle arrays are on before and after.
+    bool drawSmokeOffscreen(const float *vertices, unsigned int count);
+    // Draws the half-resolution pass once with nothing in it, so that its
+    // first real frame costs what the others do (the first frame after a
+    // load calls it).
+    void warmUpSmokeOffscreen();
+    bool smokeWarmedUp = false;
     void drawCorona(const vec3 &centre, float size, const vec3 &colour);
     void passEnded(const char *pass) {
         if (passObserver != nullptr) passObserver->passEnded(pass);
@@ -116,7 +122,6 @@ public:
     // a computation still running reads: it goes first).
     LightVolumeResource lightVolume;
 
-private:
     // The smoke's half-resolution render target (see drawSmoke), made when
     // first needed and again when the window's size changes; the size it
     // was made for, and whether making one of that size failed (then the
@@ -124,6 +129,8 @@ private:
     TextureID smokeTarget = TEXTURE_NONE;
     int smokeTargetWidth = 0, smokeTargetHeight = 0;
     bool smokeTargetFailed = false;
+
+private:
     // The particle quads as octagons and their indices, grown as needed and
     // kept (a steady scene allocates nothing a frame).
     std::vector<float> octagonVertices;

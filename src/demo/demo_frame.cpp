@@ -15,6 +15,11 @@ constexpr float NEAR_PLANE = 0.1f;
 }  // namespace
 
 bool DemoApp::drawFrame() {
+    // Before the clear, so that nothing of it stays.
+    if (!smokeWarmedUp) {
+        warmUpSmokeOffscreen();
+        smokeWarmedUp = true;
+    }
     // The clear must reach colour and depth whatever the last frame left.
     renderer->changeMask(MASK_ALL);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -148,13 +153,13 @@ constexpr float SMOKE_OFFSCREEN_WINDOWS = 3.0f;
 void DemoApp::drawSmoke(const float *vertices) {
     const unsigned int count = smoke->getParticleCount();
     if (count > 0 && spriteCoverage(*smoke, modelView, projection, NEAR_PLANE) > SMOKE_OFFSCREEN_WINDOWS &&
-        drawSmokeOffscreen(vertices)) {
+        drawSmokeOffscreen(vertices, count)) {
         return;
     }
-    drawSmokeSprites(vertices, false);
+    drawSmokeSprites(vertices, count, false);
 }
 
-void DemoApp::drawSmokeSprites(const float *vertices, bool premultiplied) {
+void DemoApp::drawSmokeSprites(const float *vertices, unsigned int count, bool premultiplied) {
     renderer->setTexture("Base", particleTexture);
     renderer->setTexture("LightVolume", lightVolumeTexture);
     renderer->setBlending(premultiplied ? ONE : SRC_ALPHA, ONE_MINUS_SRC_ALPHA, BM_ADD);
@@ -163,7 +168,7 @@ void DemoApp::drawSmokeSprites(const float *vertices, bool premultiplied) {
     renderer->apply();
     renderer->setShaderConstant3f("scale", LIGHT_VOLUME_SCALE);
     renderer->setShaderConstant1f("premultiplied", premultiplied ? 1.0f : 0.0f);
-    drawOctagons(vertices, smoke->getParticleCount());
+    drawOctagons(vertices, count);
 }
 
 namespace {
@@ -192,7 +197,7 @@ void particleArrays(bool enable) {
 // The target may be a context of its own (a pbuffer), so everything the
 // passes rely on is set in it here, and the particle arrays are off while
 // the walls are drawn (their batches set up only the arrays they use).
-bool DemoApp::drawSmokeOffscreen(const float *vertices) {
+bool DemoApp::drawSmokeOffscreen(const float *vertices, unsigned int count) {
     const int targetWidth = (width + 1) / 2, targetHeight = (height + 1) / 2;
     if (targetWidth != smokeTargetWidth || targetHeight != smokeTargetHeight) {
         if (smokeTarget != TEXTURE_NONE) renderer->removeTexture(smokeTarget);
@@ -233,7 +238,7 @@ bool DemoApp::drawSmokeOffscreen(const float *vertices) {
     glPopMatrix();
 
     particleArrays(true);
-    drawSmokeSprites(vertices, true);
+    drawSmokeSprites(vertices, count, true);
     particleArrays(false);
     renderer->resetRenderTarget();
     particleArrays(true);
@@ -285,4 +290,25 @@ void DemoApp::drawCorona(const vec3 &centre, float size, const vec3 &colour) {
         glVertex3f(corners[c].x, corners[c].y, corners[c].z);
     }
     glEnd();
+}
+
+// Drivers that compile a variant of a shader for each state it is drawn with
+// (llvmpipe among them) do so at the first draw; the half-resolution pass's
+// first frame would pay that in the middle of a flight (45 to 136 ms where
+// a frame takes 5 to 15). One sprite folded onto a point sets up every
+// state of the pass while drawing nothing, and the empty target composited
+// over the window leaves it as it was. It runs in the first frame after a
+// load, when the window's size is known.
+void DemoApp::warmUpSmokeOffscreen() {
+    const mat4 keptView = modelView, keptProjection = projection;
+    modelView = identity4();
+    projection = perspectiveMatrix(1.5f, 0.75f, NEAR_PLANE, 6000);
+    float sprite[4 * PARTICLE_VERTEX_FLOATS] = {};
+    particleArrays(true);
+    drawSmokeOffscreen(sprite, 1);
+    particleArrays(false);
+    renderer->reset();
+    renderer->apply();
+    modelView = keptView;
+    projection = keptProjection;
 }

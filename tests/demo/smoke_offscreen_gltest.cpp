@@ -1,7 +1,8 @@
 // The smoke's half-resolution pass on the real driver: composited over the
 // frame it gives the picture the sprites give blended straight into the
 // window (up to the filtering of the smaller target), it leaves the window
-// drawable for what follows, and a wall in front hides it.
+// drawable for what follows, a wall in front hides it, and its warm-up
+// draws nothing.
 
 #include "support/gl_test_context.h"
 
@@ -19,6 +20,7 @@
 #include "framework/app_state.h"
 #include "geometry_gl/opengl_model.h"
 #include "image/image.h"
+#include "renderer/opengl_renderer.h"
 #include "renderer/renderer.h"
 #include "scene/particle_system.h"
 #include "support/scratch_dir.h"
@@ -162,9 +164,9 @@ protected:
 
 TEST_F(SmokeOffscreenGLTest, CompositedSmokeLooksLikeSmokeBlendedIntoTheWindow) {
     addSprites(6, 40);
-    const std::vector<unsigned char> direct = frame([&](const float *v) { demo.drawSmokeSprites(v, false); });
+    const std::vector<unsigned char> direct = frame([&](const float *v) { demo.drawSmokeSprites(v, demo.smoke->getParticleCount(), false); });
     bool drawn = false;
-    const std::vector<unsigned char> composited = frame([&](const float *v) { drawn = demo.drawSmokeOffscreen(v); });
+    const std::vector<unsigned char> composited = frame([&](const float *v) { drawn = demo.drawSmokeOffscreen(v, demo.smoke->getParticleCount()); });
     if (!drawn) GTEST_SKIP() << "no render targets on this driver";
 
     // The smoke is there: the middle is lighter than the clear colour and
@@ -219,7 +221,7 @@ TEST_F(SmokeOffscreenGLTest, AWallInFrontHidesTheSmokeBehindIt) {
 
     const std::vector<unsigned char> bare = frame([](const float *) {});
     bool drawn = false;
-    const std::vector<unsigned char> composited = frame([&](const float *v) { drawn = demo.drawSmokeOffscreen(v); });
+    const std::vector<unsigned char> composited = frame([&](const float *v) { drawn = demo.drawSmokeOffscreen(v, demo.smoke->getParticleCount()); });
     if (!drawn) GTEST_SKIP() << "no render targets on this driver";
     // The wall is only in the target's depth, so where it stands the frame
     // shows through untouched; above it the smoke is there.
@@ -229,6 +231,20 @@ TEST_F(SmokeOffscreenGLTest, AWallInFrontHidesTheSmokeBehindIt) {
         }
         EXPECT_GT(channel(composited, x, 2 * kSize / 3, 1), channel(bare, x, 2 * kSize / 3, 1) + 20) << "no smoke above the wall at x " << x;
     }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// The warm-up runs the pass once with nothing in it: the target is made
+// for the window's size, and the window shows what it showed.
+TEST_F(SmokeOffscreenGLTest, WarmingUpMakesTheTargetAndLeavesTheWindowAsItWas) {
+    if (!static_cast<OpenGLRenderer *>(demo.renderer)->hasRenderTargets()) GTEST_SKIP() << "no render targets";
+    const std::vector<unsigned char> bare = frame([](const float *) {});
+    const std::vector<unsigned char> warmed = frame([&](const float *) { demo.warmUpSmokeOffscreen(); });
+    EXPECT_NE(demo.smokeTarget, TEXTURE_NONE);
+    EXPECT_EQ(demo.smokeTargetWidth, kSize / 2);
+    EXPECT_EQ(demo.smokeTargetHeight, kSize / 2);
+    EXPECT_EQ(warmed, bare);
+    EXPECT_EQ(demo.renderer->getCurrentRenderTarget(), TEXTURE_NONE);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
