@@ -28,8 +28,14 @@ const bsp_lanes::Kernels *kernelsOf(BspLanes lanes) {
     return nullptr;
 }
 
+// The default path: the widest, except that Windows builds start on AVX2.
+// There the AVX-512 kernels, though they agree with the others, ran the
+// light map slower than even the scalar tests (measured under Wine), while
+// AVX2 ran it in half the scalar time; AVX-512 is still there to force.
 BspLanes widest() {
+#if !defined(_WIN32)
     if (bspLanesAvailable(BspLanes::Avx512)) return BspLanes::Avx512;
+#endif
     if (bspLanesAvailable(BspLanes::Avx2)) return BspLanes::Avx2;
     return BspLanes::Scalar;
 }

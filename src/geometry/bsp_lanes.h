@@ -26,7 +26,8 @@ enum class BspLanes { Scalar, Avx2, Avx512 };
 const char *bspLanesName(BspLanes lanes);
 // Whether this build and this processor can run the kernels of `lanes`.
 bool bspLanesAvailable(BspLanes lanes);
-// The kernels the queries use: the widest available, unless the environment
+// The kernels the queries use: the widest available (AVX2 before AVX-512 on
+// Windows, see bsp_lanes.cpp), unless the environment
 // variable TARVO_BSP_LANES names another available one (scalar, avx2 or
 // avx512) or bspForceLanes chose one.
 BspLanes bspLanes();
