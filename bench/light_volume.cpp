@@ -186,6 +186,9 @@ struct Embree {
         out.assign(kVoxels, 0);
         constexpr int kTilesX = W / 4, kTilesY = H / 4;
         JobPool::process().run(size_t(kTilesX) * kTilesY * D, threads, [&](size_t task) {
+            // The pool's threads run our map too, which must not flush: the
+            // modes are put back after each task.
+            const unsigned modes = _mm_getcsr();
             _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON);
             _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_ON);
             const int tx = int(task % kTilesX), ty = int(task / kTilesX % kTilesY), z = int(task / kTilesX / kTilesY);
@@ -225,6 +228,7 @@ struct Embree {
                 }
             }
             for (int k = 0; k < 16; k++) out[voxel[k]] = lightVolumeByte(free[k]);
+            _mm_setcsr(modes);
         }, nullptr);
     }
 

@@ -126,6 +126,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                     std::abort();
             }
         }
+        // The starts pushed out as the tree pushes each, bit for bit.
+        vec3 pushed[BSP_BLOCK_STARTS];
+        for (int v = 0; v < block; v++) pushed[v] = starts[size_t(v)];
+        query.pushSpheres(pushed, block, 16.0f, 8);
+        for (int v = 0; v < block; v++) {
+            vec3 expected = starts[size_t(v)];
+            for (int pass = 0; pass < 8; pass++) {
+                const vec3 before = expected;
+                if (!tree.pushSphere(expected, 16.0f)) break;
+                if (expected.x == before.x && expected.y == before.y && expected.z == before.z) break;
+            }
+            if (std::memcmp(&expected, &pushed[v], sizeof expected) != 0) std::abort();
+        }
     }
     bspForceLanes(before);
     return 0;

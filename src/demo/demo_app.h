@@ -69,19 +69,27 @@ public:
     // lines in the reply.
     bool processCommand(String &reply) override;
 
-    // Parts of the frame.
+    // Parts of the frame. prepareParticles moves both systems to `time`,
+    // sorts the smoke and fills both vertex arrays; where the smoke covers
+    // more than a few windows it also draws it into its half-resolution
+    // target (drawSmokeTarget), which drawSmoke then composites.
+    void prepareParticles();
     void drawParticles();
     void drawFire(const float *vertices);
-    // The smoke: through drawSmokeOffscreen where its sprites cover more
-    // than a few windows, else drawSmokeSprites straight into the window.
+    // The smoke: the target's composite when prepareParticles drew it
+    // there, else drawSmokeSprites straight into the window.
     void drawSmoke(const float *vertices);
     // The smoke's sprites with their blending: with `premultiplied`, the
     // shader gives colour times alpha and the blend adds it (into the
     // render target, whose alpha then gathers the smoke's coverage).
     void drawSmokeSprites(const float *vertices, unsigned int count, bool premultiplied);
-    // The smoke's first `count` sprites at half the window's resolution,
-    // composited over the window; false (nothing drawn) when no render
+    // The smoke's first `count` sprites into the half-resolution target,
+    // back in the window afterwards; false (nothing drawn) when no render
     // target can be had. The particle arrays are on before and after.
+    bool drawSmokeTarget(const float *vertices, unsigned int count);
+    // The target blended over the window with one full-window quad.
+    void compositeSmoke();
+    // Both in turn; false (nothing drawn) without a target.
     bool drawSmokeOffscreen(const float *vertices, unsigned int count);
     // Draws the half-resolution pass once with nothing in it, so that its
     // first real frame costs what the others do (the first frame after a
@@ -129,6 +137,10 @@ public:
     TextureID smokeTarget = TEXTURE_NONE;
     int smokeTargetWidth = 0, smokeTargetHeight = 0;
     bool smokeTargetFailed = false;
+    // This frame's particle vertex arrays, and whether the smoke is in its
+    // target (prepareParticles).
+    const float *fireVertices = nullptr, *smokeVertices = nullptr;
+    bool smokeInTarget = false;
 
 private:
     // The particle quads as octagons and their indices, grown as needed and

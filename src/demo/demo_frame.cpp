@@ -12,6 +12,26 @@ namespace {
 
 constexpr float NEAR_PLANE = 0.1f;
 
+// Where the smoke's sprites would blend more than this many windows' worth
+// of pixels, they are drawn at half the resolution (a quarter of the pixels)
+// and composited: inside the column dozens of sprites each cover the whole
+// window, and on a software rasteriser that fill is most of the frame. Below
+// it the smoke goes straight into the window, as it always did: the fixed
+// cost of the detour (the walls' depth again, one full-window quad) would
+// outweigh what it saves.
+constexpr float SMOKE_OFFSCREEN_WINDOWS = 3.0f;
+
+void particleArrays(bool enable) {
+    glClientActiveTextureARB(GL_TEXTURE0_ARB);
+    for (GLenum array : {GL_VERTEX_ARRAY, GL_TEXTURE_COORD_ARRAY, GL_COLOR_ARRAY}) {
+        if (enable) {
+            glEnableClientState(array);
+        } else {
+            glDisableClientState(array);
+        }
+    }
+}
+
 }  // namespace
 
 bool DemoApp::drawFrame() {
@@ -20,9 +40,6 @@ bool DemoApp::drawFrame() {
         warmUpSmokeOffscreen();
         smokeWarmedUp = true;
     }
-    // The clear must reach colour and depth whatever the last frame left.
-    renderer->changeMask(MASK_ALL);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     const float aspect = width > 0 && height > 0 ? float(height) / float(width) : 0.75f;
     projection = perspectiveMatrix(1.5f, aspect, NEAR_PLANE, 6000);
@@ -35,6 +52,17 @@ bool DemoApp::drawFrame() {
     glLoadMatrixf(transpose(modelView).m);
 
     glEnable(GL_CULL_FACE);
+    saucerMatrix = saucerTransform(ufoPath, time);
+
+    // The particles move first: a smoke drawn at half the resolution goes
+    // into its target before the window's frame begins, so the driver can
+    // finish it while the room is drawn and the composite need not wait.
+    prepareParticles();
+    passEnded("smoke target");
+
+    // The clear must reach colour and depth whatever the last frame left.
+    renderer->changeMask(MASK_ALL);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     for (unsigned int i = 0; i < 3 && i < room->getBatchCount(); i++) {
         renderer->setShader(lightingShader);
@@ -53,7 +81,6 @@ bool DemoApp::drawFrame() {
     renderer->setTexture("Base", ufoTexture);
     renderer->setTexture("LightVolume", lightVolumeTexture);
     renderer->apply();
-    saucerMatrix = saucerTransform(ufoPath, time);
     float normMat[9];
     upperLeft3x3(saucerMatrix, normMat);
     renderer->setShaderConstant3x3f("normMat", normMat);
@@ -78,28 +105,40 @@ bool DemoApp::drawFrame() {
     return true;
 }
 
-void DemoApp::drawParticles() {
+void DemoApp::prepareParticles() {
     fire->update(time);
     smoke->update(time);
 
     const float *m = modelView.m;
     const vec3 right(m[0], m[1], m[2]), up(m[4], m[5], m[6]), forward(m[8], m[9], m[10]);
     smoke->depthSort(position, forward);
+    fireVertices = fire->getVertexArray(right, up);
+    smokeVertices = smoke->getVertexArray(right, up);
 
+    smokeInTarget = false;
+    const unsigned int count = smoke->getParticleCount();
+    if (count > 0 && spriteCoverage(*smoke, modelView, projection, NEAR_PLANE) > SMOKE_OFFSCREEN_WINDOWS) {
+        particleArrays(true);
+        smokeInTarget = drawSmokeTarget(smokeVertices, count);
+        particleArrays(false);
+    }
+}
+
+void DemoApp::drawParticles() {
     glClientActiveTextureARB(GL_TEXTURE0_ARB);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
     // Both are blended without writing depth: the farther one goes first.
     if (fireIsFarther(position, fire->emitterPos, smoke->emitterPos)) {
-        drawFire(fire->getVertexArray(right, up));
+        drawFire(fireVertices);
         passEnded("fire");
-        drawSmoke(smoke->getVertexArray(right, up));
+        drawSmoke(smokeVertices);
         passEnded("smoke");
     } else {
-        drawSmoke(smoke->getVertexArray(right, up));
+        drawSmoke(smokeVertices);
         passEnded("smoke");
-        drawFire(fire->getVertexArray(right, up));
+        drawFire(fireVertices);
         passEnded("fire");
     }
     glDisableClientState(GL_VERTEX_ARRAY);
@@ -141,22 +180,13 @@ void DemoApp::drawFire(const float *vertices) {
     drawOctagons(vertices, fire->getParticleCount());
 }
 
-// Where the smoke's sprites would blend more than this many windows' worth
-// of pixels, they are drawn at half the resolution (a quarter of the pixels)
-// and composited: inside the column dozens of sprites each cover the whole
-// window, and on a software rasteriser that fill is most of the frame. Below
-// it the smoke goes straight into the window, as it always did: the fixed
-// cost of the detour (the walls' depth again, one full-window quad) would
-// outweigh what it saves.
-constexpr float SMOKE_OFFSCREEN_WINDOWS = 3.0f;
 
 void DemoApp::drawSmoke(const float *vertices) {
-    const unsigned int count = smoke->getParticleCount();
-    if (count > 0 && spriteCoverage(*smoke, modelView, projection, NEAR_PLANE) > SMOKE_OFFSCREEN_WINDOWS &&
-        drawSmokeOffscreen(vertices, count)) {
-        return;
+    if (smokeInTarget) {
+        compositeSmoke();
+    } else {
+        drawSmokeSprites(vertices, smoke->getParticleCount(), false);
     }
-    drawSmokeSprites(vertices, count, false);
 }
 
 void DemoApp::drawSmokeSprites(const float *vertices, unsigned int count, bool premultiplied) {
@@ -171,20 +201,6 @@ void DemoApp::drawSmokeSprites(const float *vertices, unsigned int count, bool p
     drawOctagons(vertices, count);
 }
 
-namespace {
-
-void particleArrays(bool enable) {
-    glClientActiveTextureARB(GL_TEXTURE0_ARB);
-    for (GLenum array : {GL_VERTEX_ARRAY, GL_TEXTURE_COORD_ARRAY, GL_COLOR_ARRAY}) {
-        if (enable) {
-            glEnableClientState(array);
-        } else {
-            glDisableClientState(array);
-        }
-    }
-}
-
-}  // namespace
 
 // The target starts with no smoke (colour 0, alpha 0) and the depth of the
 // walls and the saucer drawn again at its resolution, so they hide the
@@ -198,6 +214,12 @@ void particleArrays(bool enable) {
 // passes rely on is set in it here, and the particle arrays are off while
 // the walls are drawn (their batches set up only the arrays they use).
 bool DemoApp::drawSmokeOffscreen(const float *vertices, unsigned int count) {
+    if (!drawSmokeTarget(vertices, count)) return false;
+    compositeSmoke();
+    return true;
+}
+
+bool DemoApp::drawSmokeTarget(const float *vertices, unsigned int count) {
     const int targetWidth = (width + 1) / 2, targetHeight = (height + 1) / 2;
     if (targetWidth != smokeTargetWidth || targetHeight != smokeTargetHeight) {
         if (smokeTarget != TEXTURE_NONE) renderer->removeTexture(smokeTarget);
@@ -242,7 +264,10 @@ bool DemoApp::drawSmokeOffscreen(const float *vertices, unsigned int count) {
     particleArrays(false);
     renderer->resetRenderTarget();
     particleArrays(true);
+    return true;
+}
 
+void DemoApp::compositeSmoke() {
     renderer->setTexture(smokeTarget);
     renderer->setBlending(ONE, ONE_MINUS_SRC_ALPHA, BM_ADD);
     renderer->setDepthFunc(DEPTH_NONE);
@@ -271,7 +296,6 @@ bool DemoApp::drawSmokeOffscreen(const float *vertices, unsigned int count) {
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
-    return true;
 }
 
 void DemoApp::drawCorona(const vec3 &centre, float size, const vec3 &colour) {

@@ -88,6 +88,12 @@ struct ClusterPlanes {
     int lines;                      // 0: no cluster test
 };
 
+// An entry of the push's walk: a node and the lanes that reach it.
+struct PushEntry {
+    int node;
+    uint32_t lanes;
+};
+
 struct Kernels {
     // The starts of `lanes` whose segment to `end` (which crosses the node's
     // plane from each of them) hits one of the node's triangles.
@@ -111,6 +117,13 @@ struct Kernels {
     // leaf list (each in its own plane, as BspQuery's leaf test does).
     uint64_t (*leafHits)(const bsp_detail::QueryTriangle *triangles, unsigned count, const float *x, const float *y,
                          const float *z, const float end[3], uint64_t lanes);
+    // The centres of `lanes` (kStarts each of x, y, z, 64-byte aligned)
+    // pushed out of the triangles as BspTree::pushSphere pushes one, pass
+    // after pass until a pass moves nothing or leaves it where it was, at
+    // most `passes` passes. `stack` holds at least the tree's depth + 2
+    // entries.
+    void (*pushSpheres)(const bsp_detail::QueryNode *nodes, const bsp_detail::QueryTriangle *triangles, float *x,
+                        float *y, float *z, float radius, int passes, uint64_t lanes, PushEntry *stack);
 };
 
 // The kernels of each instruction set; null when the build has none.

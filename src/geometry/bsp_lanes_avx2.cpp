@@ -23,13 +23,16 @@ struct L {
     static unsigned gt(F a, F b) { return unsigned(_mm256_movemask_ps(_mm256_cmp_ps(__m256(a), __m256(b), _CMP_GT_OQ))); }
     static unsigned le(F a, F b) { return unsigned(_mm256_movemask_ps(_mm256_cmp_ps(__m256(a), __m256(b), _CMP_LE_OQ))); }
     static unsigned equal(I a, I b) { return bits(I(_mm256_cmpeq_epi32(__m256i(a), __m256i(b)))); }
+    static unsigned lt(F a, F b) { return unsigned(_mm256_movemask_ps(_mm256_cmp_ps(__m256(a), __m256(b), _CMP_LT_OQ))); }
+    static unsigned eq(F a, F b) { return unsigned(_mm256_movemask_ps(_mm256_cmp_ps(__m256(a), __m256(b), _CMP_EQ_OQ))); }
 };
 
 #include "geometry/bsp_lanes_kernels.h"
 
 const bsp_lanes::Kernels kKernels = {kernels::crossingHits<L>, kernels::pyramidsHold<L>, kernels::clusterMisses<L>,
                                       kernels::planeSides<L>,   kernels::reaching<L>,
-                                      kernels::endsOfStarts<L>, kernels::leafHits<L>};
+                                      kernels::endsOfStarts<L>, kernels::leafHits<L>,
+                                      kernels::pushSpheres<L>};
 
 }  // namespace avx2
 }  // namespace

@@ -24,13 +24,16 @@ struct L {
     static unsigned gt(F a, F b) { return _mm512_cmp_ps_mask(__m512(a), __m512(b), _CMP_GT_OQ); }
     static unsigned le(F a, F b) { return _mm512_cmp_ps_mask(__m512(a), __m512(b), _CMP_LE_OQ); }
     static unsigned equal(I a, I b) { return _mm512_cmpeq_epi32_mask(__m512i(a), __m512i(b)); }
+    static unsigned lt(F a, F b) { return _mm512_cmp_ps_mask(__m512(a), __m512(b), _CMP_LT_OQ); }
+    static unsigned eq(F a, F b) { return _mm512_cmp_ps_mask(__m512(a), __m512(b), _CMP_EQ_OQ); }
 };
 
 #include "geometry/bsp_lanes_kernels.h"
 
 const bsp_lanes::Kernels kKernels = {kernels::crossingHits<L>, kernels::pyramidsHold<L>, kernels::clusterMisses<L>,
                                       kernels::planeSides<L>,   kernels::reaching<L>,
-                                      kernels::endsOfStarts<L>, kernels::leafHits<L>};
+                                      kernels::endsOfStarts<L>, kernels::leafHits<L>,
+                                      kernels::pushSpheres<L>};
 
 }  // namespace avx512
 }  // namespace

@@ -318,4 +318,116 @@ uint64_t leafHits(const QueryTriangle *triangles, unsigned count, const float *x
     return hits;
 }
 
+// Lane k set where bit k of `bits` is.
+template <class L>
+inline typename L::I laneMask(unsigned bits) {
+    using I = typename L::I;
+    I index;
+    for (int k = 0; k < L::N; k++) index[k] = k;
+    return splat<I>(int32_t(0)) - ((splat<I>(int32_t(bits)) >> index) & splat<I>(int32_t(1)));
+}
+
+// a moved by `step` in the lanes of `mask`.
+template <class L>
+inline typename L::F movedIn(typename L::I mask, typename L::F a, typename L::F moved) {
+    using I = typename L::I;
+    return (typename L::F)pick<I>(mask, (I)moved, (I)a);
+}
+
+// One pass of BspTree's push (pushOut in bsp_tree.cpp) for the lanes of
+// `lanes`: the same nodes in the same order for each lane (front subtree
+// before back), each lane moved by the same operations. The lanes moved.
+template <class L>
+unsigned pushPass(const bsp_detail::QueryNode *nodes, const QueryTriangle *triangles, typename L::F &cx,
+                  typename L::F &cy, typename L::F &cz, float radius, unsigned lanes, bsp_lanes::PushEntry *stack) {
+    using F = typename L::F;
+    const F r = splat<F>(radius), minusR = splat<F>(-radius), zero = splat<F>(0.0f);
+    unsigned moved = 0;
+    int top = 0;
+    stack[top++] = {0, lanes};
+    while (top > 0) {
+        const bsp_lanes::PushEntry entry = stack[--top];
+        const bsp_detail::QueryNode &node = nodes[entry.node];
+        if (node.leaf) {
+            // Each triangle as a node of its own plane would, in list order.
+            for (unsigned k = 0; k < node.count; k++) {
+                const QueryTriangle &t = triangles[node.first + k];
+                const F nx = splat<F>(t.ownNormal.x), ny = splat<F>(t.ownNormal.y), nz = splat<F>(t.ownNormal.z);
+                const F sd = nx * cx + ny * cy + nz * cz + splat<F>(t.ownOffset);
+                unsigned m = L::lt(absolute<L>(sd), r) & entry.lanes;
+                if (m == 0) continue;
+                m &= insideLanes<L>(t, cx, cy, cz);
+                if (m == 0) continue;
+                const auto mask = laneMask<L>(m);
+                const F step = r - sd;
+                cx = movedIn<L>(mask, cx, cx + nx * step);
+                cy = movedIn<L>(mask, cy, cy + ny * step);
+                cz = movedIn<L>(mask, cz, cz + nz * step);
+                moved |= m;
+            }
+            continue;
+        }
+        const F nx = splat<F>(node.normal.x), ny = splat<F>(node.normal.y), nz = splat<F>(node.normal.z);
+        const F sd = nx * cx + ny * cy + nz * cz + splat<F>(node.offset);
+        const unsigned near = L::lt(absolute<L>(sd), r) & entry.lanes;
+        if (node.count > 0 && near != 0) {
+            // The triangle that decides each lane's direction: the first
+            // one its centre lies over, or the first of those whose front
+            // faces the centre.
+            unsigned searching = near, chosen = 0, chosenBack = 0;
+            const unsigned below = L::le(sd, zero), above = L::ge(sd, zero);
+            for (unsigned k = 0; k < node.count && searching != 0; k++) {
+                const QueryTriangle &t = triangles[node.first + k];
+                const unsigned over = insideLanes<L>(t, cx, cy, cz) & searching;
+                if (over == 0) continue;
+                const unsigned first = over & ~chosen;
+                const unsigned faces = over & (t.facesBack ? below : above);
+                const unsigned taken = first | faces;
+                chosen |= taken;
+                chosenBack = t.facesBack ? chosenBack | taken : chosenBack & ~taken;
+                searching &= ~faces;
+            }
+            if (chosen != 0) {
+                // To exactly radius in front of the triangle: along the
+                // node's normal, or against it for one facing the other way.
+                const auto back = laneMask<L>(chosen & chosenBack), front = laneMask<L>(chosen & ~chosenBack);
+                const F backStep = r + sd, frontStep = r - sd;
+                cx = movedIn<L>(back, movedIn<L>(front, cx, cx + nx * frontStep), cx - nx * backStep);
+                cy = movedIn<L>(back, movedIn<L>(front, cy, cy + ny * frontStep), cy - ny * backStep);
+                cz = movedIn<L>(back, movedIn<L>(front, cz, cz + nz * frontStep), cz - nz * backStep);
+                moved |= chosen;
+            }
+        }
+        // Both sides use the distance from before the move; the back side
+        // goes on the stack first, so the front subtree is done before it.
+        const unsigned toBack = L::lt(sd, r) & entry.lanes, toFront = L::gt(sd, minusR) & entry.lanes;
+        if (node.back >= 0 && toBack != 0) stack[top++] = {node.back, toBack};
+        if (node.front >= 0 && toFront != 0) stack[top++] = {node.front, toFront};
+    }
+    return moved;
+}
+
+template <class L>
+void pushSpheres(const bsp_detail::QueryNode *nodes, const QueryTriangle *triangles, float *x, float *y, float *z,
+                 float radius, int passes, uint64_t lanes, bsp_lanes::PushEntry *stack) {
+    using F = typename L::F;
+    constexpr int N = L::N;
+    constexpr unsigned kAll = N == 32 ? ~0u : (1u << N) - 1;
+    for (int base = 0; base < kStarts; base += N) {
+        unsigned open = unsigned(lanes >> base) & kAll;
+        if (open == 0) continue;
+        F cx = load<F>(x + base), cy = load<F>(y + base), cz = load<F>(z + base);
+        for (int pass = 0; pass < passes && open != 0; pass++) {
+            const F bx = cx, by = cy, bz = cz;
+            const unsigned moved = pushPass<L>(nodes, triangles, cx, cy, cz, radius, open, stack);
+            // A lane stops when its pass moved nothing or left it in place.
+            const unsigned same = L::eq(cx, bx) & L::eq(cy, by) & L::eq(cz, bz);
+            open &= moved & ~same;
+        }
+        std::memcpy(x + base, &cx, sizeof cx);
+        std::memcpy(y + base, &cy, sizeof cy);
+        std::memcpy(z + base, &cz, sizeof cz);
+    }
+}
+
 }  // namespace kernels

@@ -40,14 +40,14 @@ bool isWild(const QueryTriangle &t) {
 
 }  // namespace
 
-BspQuery::BspQuery(const BspTree &tree) {
-    const std::vector<QueryNode> &layout = tree.layoutNodes();
-    const std::vector<QueryTriangle> &tris = tree.layoutTriangles();
+BspQuery::BspQuery(const BspTree &built) : tree(&built) {
+    const std::vector<QueryNode> &layout = built.layoutNodes();
+    const std::vector<QueryTriangle> &tris = built.layoutTriangles();
     if (layout.empty()) return;
     nodes = layout.data();
     nodeCount = layout.size();
     triangles = tris.data();
-    depth = tree.getStatistics().depth;
+    depth = built.getStatistics().depth;
     culls.resize(nodeCount);
 
     // How far from the origin a crossing point may lie for its grid lookup
@@ -1085,4 +1085,33 @@ void BspQuery::blockedEndsOfBlock(const vec3 *starts, int count, const Ends &end
         }
     }
     for (int v = 0; v < count; v++) blocked[v] = all & ~open[v];
+}
+
+void BspQuery::pushSpheres(vec3 *centres, int count, float radius, int passes) const {
+    if (count > BSP_BLOCK_STARTS) count = BSP_BLOCK_STARTS;
+    if (count <= 0 || nodeCount == 0) return;
+    const bsp_lanes::Kernels *kernels = bsp_lanes::current();
+    if (kernels == nullptr) {
+        for (int v = 0; v < count; v++) {
+            vec3 &p = centres[v];
+            for (int pass = 0; pass < passes; pass++) {
+                const vec3 before = p;
+                if (!tree->pushSphere(p, radius)) break;
+                if (p.x == before.x && p.y == before.y && p.z == before.z) break;
+            }
+        }
+        return;
+    }
+    alignas(64) float x[BSP_BLOCK_STARTS] = {}, y[BSP_BLOCK_STARTS] = {}, z[BSP_BLOCK_STARTS] = {};
+    for (int v = 0; v < count; v++) {
+        x[v] = centres[v].x;
+        y[v] = centres[v].y;
+        z[v] = centres[v].z;
+    }
+    // The walk's stack, as deep as the tree: on the heap only for deep ones.
+    bsp_lanes::PushEntry local[128];
+    std::vector<bsp_lanes::PushEntry> heap(depth + 2 > 128 ? depth + 2 : 0);
+    const uint64_t lanes = count == 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1;
+    kernels->pushSpheres(nodes, triangles, x, y, z, radius, passes, lanes, heap.empty() ? local : heap.data());
+    for (int v = 0; v < count; v++) centres[v] = vec3(x[v], y[v], z[v]);
 }

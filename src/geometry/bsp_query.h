@@ -102,6 +102,12 @@ public:
     // when given, holds every start.
     void blockedEndsOfBlock(const vec3 *starts, int count, const Ends &ends, Box *box, BspEndMask *blocked) const;
 
+    // Up to BSP_BLOCK_STARTS centres pushed out of the triangles, each as
+    // repeated tree.pushSphere(centre, radius) calls would push it: pass
+    // after pass until a pass moves nothing or leaves it in place, at most
+    // `passes` passes (with the lane kernels, the centres side by side).
+    void pushSpheres(vec3 *centres, int count, float radius, int passes) const;
+
     // What the query keeps per node of the tree's layout besides it.
     struct NodeCull {
         int grid = -1;             // its grid, -1 to test all its triangles
@@ -211,6 +217,7 @@ private:
     void makeGrid(const Layout &node, NodeCull &cull, NodeBounds &b, NodeParts &out) const;
     void makeRegions(const Layout &node, NodeCull &cull, const NodeBounds &b, NodeParts &out) const;
 
+    const BspTree *tree = nullptr;
     const bsp_detail::QueryNode *nodes = nullptr;
     const bsp_detail::QueryTriangle *triangles = nullptr;
     size_t nodeCount = 0;

@@ -210,8 +210,9 @@ bool computeLightVolume(const BspTree &bsp, const vec3 &lightPos, const LightSam
     }
     const BspQuery &query = *layout;
     const BspQuery::Ends &ends = *prepared;
-    // A block's voxel centres are pushed out of the walls first; the box
-    // around them tells which ends each node's triangles may block at all.
+    // A block's voxel centres are pushed out of the walls first (as
+    // lightVolumeSamplePoint pushes each); the box around them tells which
+    // ends each node's triangles may block at all.
     const auto block = [&](size_t index) {
         const int bx = int(index % kBlocksX), by = int(index / kBlocksX % kBlocksY), bz = int(index / kBlocksX / kBlocksY);
         vec3 p[kBlock * kBlock * kBlock];
@@ -219,12 +220,15 @@ bool computeLightVolume(const BspTree &bsp, const vec3 &lightPos, const LightSam
         int k = 0;
         for (int z = 0; z < kBlock; z++) {
             for (int y = 0; y < kBlock; y++) {
-                for (int x = 0; x < kBlock; x++, k++) {
-                    p[k] = lightVolumeSamplePoint(bsp, bx * kBlock + x, by * kBlock + y, bz * kBlock + z);
-                    lo = vec3(std::fmin(lo.x, p[k].x), std::fmin(lo.y, p[k].y), std::fmin(lo.z, p[k].z));
-                    hi = vec3(std::fmax(hi.x, p[k].x), std::fmax(hi.y, p[k].y), std::fmax(hi.z, p[k].z));
-                }
+                for (int x = 0; x < kBlock; x++, k++)
+                    p[k] = lightVolumeVoxelCentre(bx * kBlock + x, by * kBlock + y, bz * kBlock + z);
             }
+        }
+        // Each centre as lightVolumeSamplePoint pushes it, the block's at once.
+        query.pushSpheres(p, kBlock * kBlock * kBlock, LIGHT_VOLUME_PUSH_RADIUS, LIGHT_VOLUME_PUSH_PASSES);
+        for (k = 0; k < kBlock * kBlock * kBlock; k++) {
+            lo = vec3(std::fmin(lo.x, p[k].x), std::fmin(lo.y, p[k].y), std::fmin(lo.z, p[k].z));
+            hi = vec3(std::fmax(hi.x, p[k].x), std::fmax(hi.y, p[k].y), std::fmax(hi.z, p[k].z));
         }
         BspQuery::Box box(query, ends, lo, hi);
         // One walk of the tree for the block's 64 starts.

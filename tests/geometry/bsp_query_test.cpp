@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -521,6 +523,85 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LaneCase> &info) {
         return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name + "_" +
                bspLanesName(std::get<2>(info.param));
+    });
+
+// The push in lanes against the tree's own, centre by centre and bit for
+// bit: a lattice of centres through each scene (many on the walls' planes)
+// and the awkward points (corners, edges, points on and a hair off the
+// planes, points exactly a radius from the walls), pushed pass after pass as the map pushes them and once, at the
+// map's radius and a larger one, with each instruction set forced in turn.
+using PushCase = std::tuple<LaneScene, BspLanes>;
+
+class BspLanesPush : public ::testing::TestWithParam<PushCase> {
+protected:
+    void SetUp() override {
+        if (!bspLanesAvailable(std::get<1>(GetParam())))
+            GTEST_SKIP() << "the " << bspLanesName(std::get<1>(GetParam())) << " path is not available here";
+        before = bspLanes();
+        ASSERT_TRUE(bspForceLanes(std::get<1>(GetParam())));
+    }
+    void TearDown() override { bspForceLanes(before); }
+    BspLanes before = BspLanes::Scalar;
+};
+
+TEST_P(BspLanesPush, MovesEveryCentreAsTheTreeDoes) {
+    const LaneScene &scene = std::get<0>(GetParam());
+    const Model model = scene.make();
+    const auto built = build(model);
+    std::mt19937 random(3);
+    std::vector<vec3> centres = awkwardPoints(model, random);
+    const vec3 span = scene.hi - scene.lo;
+    for (int i = 0; i < 4096; i++) {
+        // 16 x 16 x 16 points on a lattice whose steps land on the walls.
+        const vec3 at(float(i % 16) / 15, float(i / 16 % 16) / 15, float(i / 256) / 15);
+        centres.push_back(scene.lo + span * at);
+        // And centres exactly a radius (16 or 42) from the room's walls,
+        // where the push's own tests of |s| < radius and s > -radius turn.
+        const vec3 c = centres.back();
+        const float d = i % 2 == 0 ? 16.0f : 42.0f, sign = i % 4 < 2 ? 1.0f : -1.0f;
+        centres.push_back(vec3(sign * (1000 - d), c.y, c.z));
+        centres.push_back(vec3(c.x, sign * (500 - d), c.z));
+        centres.push_back(vec3(c.x, c.y, sign * (1000 + d)));
+    }
+    int moved = 0;
+    for (const float radius : {16.0f, 42.0f}) {
+        for (const int passes : {8, 1}) {
+            for (size_t first = 0; first < centres.size(); first += BSP_BLOCK_STARTS) {
+                const int count = int(std::min<size_t>(BSP_BLOCK_STARTS, centres.size() - first));
+                vec3 pushed[BSP_BLOCK_STARTS];
+                for (int v = 0; v < count; v++) pushed[v] = centres[first + size_t(v)];
+                built->query->pushSpheres(pushed, count, radius, passes);
+                for (int v = 0; v < count; v++) {
+                    vec3 expected = centres[first + size_t(v)];
+                    for (int pass = 0; pass < passes; pass++) {
+                        const vec3 before = expected;
+                        if (!built->tree.pushSphere(expected, radius)) break;
+                        if (expected.x == before.x && expected.y == before.y && expected.z == before.z) break;
+                    }
+                    ASSERT_EQ(std::memcmp(&pushed[v], &expected, sizeof expected), 0)
+                        << "centre " << first + size_t(v) << " radius " << radius << " passes " << passes << ": ("
+                        << pushed[v].x << ", " << pushed[v].y << ", " << pushed[v].z << ") against (" << expected.x
+                        << ", " << expected.y << ", " << expected.z << ")";
+                    const vec3 &from = centres[first + size_t(v)];
+                    moved += expected.x != from.x || expected.y != from.y || expected.z != from.z;
+                }
+            }
+        }
+    }
+    // Many centres do move.
+    EXPECT_GT(moved, 400);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BspQuery, BspLanesPush,
+    ::testing::Combine(
+        ::testing::Values(LaneScene{"Room", [] { return makeRoomMesh(8); }, vec3(-1000, -500, -1000), vec3(1000, 500, 1000)},
+                          LaneScene{"Fan", fanModel, vec3(-150, -20, -150), vec3(150, 180, 150)},
+                          LaneScene{"DegenerateRoom", degenerateRoom, vec3(-1000, -500, -1000), vec3(1000, 500, 1000)},
+                          LaneScene{"Soup", soupRoom, vec3(-1000, -500, -1000), vec3(1000, 500, 1000)}),
+        ::testing::Values(BspLanes::Scalar, BspLanes::Avx2, BspLanes::Avx512)),
+    [](const ::testing::TestParamInfo<PushCase> &info) {
+        return std::string(std::get<0>(info.param).name) + "_" + bspLanesName(std::get<1>(info.param));
     });
 
 TEST(BspQuery, EmptyTreeBlocksNothing) {
