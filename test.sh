@@ -30,7 +30,16 @@ configure_and_build build/asan -DCMAKE_BUILD_TYPE=Debug -DTARVO_SANITIZE=ON -DTA
 echo "test.sh: built in $(( $(date +%s) - start ))s"
 
 . scripts/xvfb.sh
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
+# intercept_tls_get_addr=0: this compiler's sanitizer runtime takes a
+# dynamic TLS block that malloc happened to place 16 bytes into a page for
+# an old C library's block and reads the two words before it (the
+# allocator's own chunk header) as the block's start and size; the leak
+# checker then scans that made-up range at exit and dies ("Tracer caught
+# signal 11"). The GL driver's libraries get dynamic TLS blocks from malloc
+# on every thread that draws, so whether a run hits it depends only on
+# where its allocations land. The project has no thread-local data of its
+# own for the leak checker to miss.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:intercept_tls_get_addr=0
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 

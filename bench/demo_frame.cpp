@@ -16,9 +16,13 @@
 // the rasteriser's included) divided by its frames is steadier, and both
 // passes load the same way, so its ratio is given beside.
 //
-//   bench_demo_frame bare RECORDING [PNG]  the plain-GL pass alone, its
-//                                          frame times in RECORDING.bare.csv
-//                                          (and its last frame as a picture)
+//   bench_demo_frame bare RECORDING [PNG [STEP]]  the plain-GL pass alone,
+//                                    its frame times in RECORDING.bare.csv
+//                                    (and its last frame as a picture); with
+//                                    STEP the clock advances STEP seconds a
+//                                    frame, as the demo's --time-step does,
+//                                    so a picture can be set beside the
+//                                    demo's of the same frame
 //   bench_demo_frame count RECORDING   the counting pass alone
 //   bench_demo_frame startup N [RECORDING]  start-up alone: N starts of the
 //                                     demo and of the test window in turn
@@ -191,7 +195,7 @@ int countPass(const char *recording) {
 
 struct Program {
     GLhandleARB handle = 0;
-    GLint lightPos = -1, camPos = -1, scale = -1, modelMat = -1, normMat = -1;
+    GLint lightPos = -1, camPos = -1, scale = -1, modelMat = -1, normMat = -1, premultiplied = -1;
 };
 
 // Locations once, and the samplers on the units the demo's draws give
@@ -209,6 +213,7 @@ Program programOf(const Renderer &renderer, ShaderID id, const std::vector<const
     p.scale = glGetUniformLocationARB(p.handle, "scale");
     p.modelMat = glGetUniformLocationARB(p.handle, "modelMat");
     p.normMat = glGetUniformLocationARB(p.handle, "normMat");
+    p.premultiplied = glGetUniformLocationARB(p.handle, "premultiplied");
     glUseProgramObjectARB(0);
     return p;
 }
@@ -268,9 +273,43 @@ void uniform3(GLint loc, const vec3 &v) {
     if (loc >= 0) glUniform3fvARB(loc, 1, &v.x);
 }
 
+// The half-resolution smoke target as the demo's: an RGBA8 colour texture,
+// filtered linearly and clamped, with a 24-bit depth buffer, in a
+// framebuffer object (the window's context throughout).
+struct SmokeTarget {
+    GLuint texture = 0, depth = 0, framebuffer = 0;
+    int width = 0, height = 0;
+};
+
+bool makeSmokeTarget(SmokeTarget &t, int windowWidth, int windowHeight) {
+    if (!GL_EXT_framebuffer_object) return false;
+    t.width = (windowWidth + 1) / 2;
+    t.height = (windowHeight + 1) / 2;
+    glActiveTextureARB(GL_TEXTURE0_ARB);
+    glGenTextures(1, &t.texture);
+    glBindTexture(GL_TEXTURE_2D, t.texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGenRenderbuffersEXT(1, &t.depth);
+    glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, t.depth);
+    glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT24, t.width, t.height);
+    glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
+    glGenFramebuffersEXT(1, &t.framebuffer);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, t.framebuffer);
+    glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, t.texture, 0);
+    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, t.depth);
+    const bool complete = glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT;
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    return complete;
+}
+
 void ignoreMessage(const Message &) {}
 
-int barePass(const char *recording, const char *lastFramePng) {
+int barePass(const char *recording, const char *lastFramePng, float fixedStep) {
     unsigned int frameCount = 0;
     if (!checkBenchmark("bench_demo_frame", recording, frameCount)) return 1;
     SdlPlatform sdl;
@@ -299,6 +338,11 @@ int barePass(const char *recording, const char *lastFramePng) {
     const Program lighting = programOf(r, demo->lightingShader, {"Base", "Bump", "LightVolume"});
     const Program ufo = programOf(r, demo->ufoShader, {"Base", "LightVolume"});
     const Program smoke = programOf(r, demo->smokeShader, {"Base", "LightVolume"});
+    SmokeTarget smokeTarget;
+    if (!makeSmokeTarget(smokeTarget, width, height)) {
+        std::fprintf(stderr, "bench_demo_frame: no framebuffer object for the smoke's target\n");
+        return 1;
+    }
     auto tex = [&r](TextureID id) { return r.getTexture(id).glTexID; };
     const GLuint lightVolume = tex(demo->lightVolumeTexture), particle = tex(demo->particleTexture);
     const GLuint font = tex(demo->fontTexture);
@@ -318,6 +362,120 @@ int barePass(const char *recording, const char *lastFramePng) {
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
 
+    GLfloat windowClear[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, windowClear);
+
+    // The sprites as the demo draws them: octagons cut from the quads.
+    std::vector<float> fireOctagons, smokeOctagons;
+    std::vector<unsigned int> octagonIndexArray;
+    auto octagons = [&](const float *quads, unsigned int count, std::vector<float> &out) {
+        const size_t floats = size_t(count) * OCTAGON_VERTICES * PARTICLE_VERTEX_FLOATS;
+        if (out.size() < floats) out.resize(floats);
+        if (octagonIndexArray.size() < size_t(count) * OCTAGON_INDICES) {
+            octagonIndexArray.resize(size_t(count) * OCTAGON_INDICES);
+            octagonIndices(count, octagonIndexArray.data());
+        }
+        quadsToOctagons(quads, count, out.data());
+        return out.data();
+    };
+    auto drawOctagons = [&](const float *vertices, unsigned int count) {
+        particlePointers(vertices);
+        glDrawElements(GL_TRIANGLES, GLsizei(size_t(count) * OCTAGON_INDICES), GL_UNSIGNED_INT,
+                       octagonIndexArray.data());
+    };
+
+    auto drawSmokeSprites = [&](const float *sprites, unsigned int count, bool premultiplied) {
+        glUseProgramObjectARB(smoke.handle);
+        bind(0, GL_TEXTURE_2D, particle);
+        bind(1, GL_TEXTURE_3D_EXT, lightVolume);
+        glBlendFunc(premultiplied ? GL_ONE : GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        uniform3(smoke.scale, LIGHT_VOLUME_SCALE);
+        if (smoke.premultiplied >= 0) glUniform1fARB(smoke.premultiplied, premultiplied ? 1.0f : 0.0f);
+        drawOctagons(sprites, count);
+    };
+
+    // The smoke at half the resolution, as the demo draws it where it covers
+    // much of the window, before the window's frame: the walls' and the
+    // saucer's depth, then the premultiplied sprites over transparent black,
+    // with the matrices of the frame.
+    auto drawSmokeTarget = [&](const mat4 &modelMat, const float *sprites, unsigned int count) {
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, smokeTarget.framebuffer);
+        glViewport(0, 0, smokeTarget.width, smokeTarget.height);
+        glClearColor(0, 0, 0, 0);
+        glDepthMask(GL_TRUE);
+        glEnable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glClearColor(windowClear[0], windowClear[1], windowClear[2], windowClear[3]);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        glUseProgramObjectARB(0);
+        for (unsigned int b = 0; b < 3; b++) drawBatch(*room.getBatch(b));
+        glPushMatrix();
+        glMultMatrixf(transpose(modelMat).m);
+        for (unsigned int b = 0; b < saucer.getBatchCount(); b++) drawBatch(*saucer.getBatch(b));
+        glPopMatrix();
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDepthMask(GL_FALSE);
+        glEnable(GL_BLEND);
+        glClientActiveTextureARB(GL_TEXTURE0_ARB);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glEnableClientState(GL_COLOR_ARRAY);
+        drawSmokeSprites(sprites, count, true);
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glDisableClientState(GL_COLOR_ARRAY);
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        glViewport(0, 0, width, height);
+    };
+
+    // The target's colour added over the frame, keeping (1 - coverage)
+    // of it: one window-sized quad, without the depth test.
+    auto compositeSmoke = [&] {
+        glUseProgramObjectARB(0);
+        bind(0, GL_TEXTURE_2D, smokeTarget.texture);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDisable(GL_DEPTH_TEST);
+        glColor4f(1, 1, 1, 1);
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        glBegin(GL_QUADS);
+        glTexCoord2f(0, 1);
+        glVertex2f(-1, 1);
+        glTexCoord2f(1, 1);
+        glVertex2f(1, 1);
+        glTexCoord2f(1, 0);
+        glVertex2f(1, -1);
+        glTexCoord2f(0, 0);
+        glVertex2f(-1, -1);
+        glEnd();
+        glPopMatrix();
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glEnable(GL_DEPTH_TEST);
+    };
+
+    // As the demo does in its first frame: one sprite folded onto a point
+    // drawn through the target and composited sets up every state of the
+    // half-resolution pass (drivers compile their shader variants then)
+    // while leaving the picture as it was.
+    auto warmUpSmokeTarget = [&] {
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixf(transpose(perspectiveMatrix(1.5f, 0.75f, DEMO_NEAR_PLANE, 6000)).m);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        const float sprite[4 * PARTICLE_VERTEX_FLOATS] = {};
+        drawSmokeTarget(identity4(), octagons(sprite, 1, smokeOctagons), 1);
+        glDepthMask(GL_FALSE);
+        glEnable(GL_BLEND);
+        compositeSmoke();
+    };
+
     platform->setSwapInterval(0);
     const uint64_t frequency = platform->getCounterFrequency();
     FrameTimeRecorder clock(frequency, 0, frameCount);
@@ -328,30 +486,57 @@ int barePass(const char *recording, const char *lastFramePng) {
     uint64_t lastNew = newCalls.load(), lastMalloc = mallocCalls.load();
     uint64_t previous = platform->getCounter();
     float time = 0;
+    unsigned int framesInTarget = 0;
     for (unsigned int i = 0; i < frameCount; i++) {
         int exitCode = 0;
         while (platform->pollMessage(exitCode) == POLL_DISPATCHED) {
         }
         const uint64_t stamp = platform->getCounter();
-        const float frameTime = float(double(stamp - previous) / double(frequency));
+        const float frameTime = fixedStep > 0 ? fixedStep : float(double(stamp - previous) / double(frequency));
         previous = stamp;
         time += frameTime;
         clock.frameStarted(stamp);
 
+        if (i == 0) warmUpSmokeTarget();
         const DemoFrame &f = frames[i];
         const vec3 position(f.x, f.y, f.z);
 
-        glDepthMask(GL_TRUE);
-        glEnable(GL_DEPTH_TEST);
-        glDisable(GL_BLEND);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        const mat4 projection = perspectiveMatrix(1.5f, float(height) / float(width), 0.1f, 6000);
+        const mat4 projection = perspectiveMatrix(1.5f, float(height) / float(width), DEMO_NEAR_PLANE, 6000);
         glMatrixMode(GL_PROJECTION);
         glLoadMatrixf(transpose(projection).m);
         mat4 view = rotateZXY(-f.wx, -f.wy, -f.wz);
         view.translate(-position);
         glMatrixMode(GL_MODELVIEW);
         glLoadMatrixf(transpose(view).m);
+        const mat4 modelMat = saucerTransform(demo->ufoPath, time);
+
+        // The particle systems' own work, counted apart from the driver's.
+        const uint64_t particlesBefore = mallocCalls.load() + newCalls.load();
+        fire.update(time);
+        smokeSystem.update(time);
+        const float *m = view.m;
+        const vec3 right(m[0], m[1], m[2]), up(m[4], m[5], m[6]), forward(m[8], m[9], m[10]);
+        smokeSystem.depthSort(position, forward);
+        const float *fireVertices = fire.getVertexArray(right, up);
+        const float *smokeVertices = smokeSystem.getVertexArray(right, up);
+        particleAllocations.push_back(mallocCalls.load() + newCalls.load() - particlesBefore);
+        const unsigned int fireCount = fire.getParticleCount(), smokeCount = smokeSystem.getParticleCount();
+        const float *fireSprites = octagons(fireVertices, fireCount, fireOctagons);
+        const float *smokeSprites = octagons(smokeVertices, smokeCount, smokeOctagons);
+
+        // The smoke at half the resolution where it covers much of the
+        // window, before the window's frame, as the demo does: the walls'
+        // and the saucer's depth, then the premultiplied sprites over
+        // transparent black.
+        const bool smokeInTarget =
+            smokeCount > 0 && spriteCoverage(smokeSystem, view, projection, DEMO_NEAR_PLANE) > SMOKE_OFFSCREEN_WINDOWS;
+        framesInTarget += smokeInTarget;
+        if (smokeInTarget) drawSmokeTarget(modelMat, smokeSprites, smokeCount);
+
+        glDepthMask(GL_TRUE);
+        glEnable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
         glUseProgramObjectARB(lighting.handle);
         bind(2, GL_TEXTURE_3D_EXT, lightVolume);
@@ -367,7 +552,6 @@ int barePass(const char *recording, const char *lastFramePng) {
         glUseProgramObjectARB(ufo.handle);
         bind(0, GL_TEXTURE_2D, tex(demo->ufoTexture));
         bind(1, GL_TEXTURE_3D_EXT, lightVolume);
-        const mat4 modelMat = saucerTransform(demo->ufoPath, time);
         float normMat[9];
         upperLeft3x3(modelMat, normMat);
         if (ufo.normMat >= 0) glUniformMatrix3fvARB(ufo.normMat, 1, GL_TRUE, normMat);
@@ -377,16 +561,6 @@ int barePass(const char *recording, const char *lastFramePng) {
         uniform3(ufo.scale, LIGHT_VOLUME_SCALE);
         for (unsigned int b = 0; b < saucer.getBatchCount(); b++) drawBatch(*saucer.getBatch(b));
 
-        // The particle systems' own work, counted apart from the driver's.
-        const uint64_t particlesBefore = mallocCalls.load() + newCalls.load();
-        fire.update(time);
-        smokeSystem.update(time);
-        const float *m = view.m;
-        const vec3 right(m[0], m[1], m[2]), up(m[4], m[5], m[6]), forward(m[8], m[9], m[10]);
-        smokeSystem.depthSort(position, forward);
-        const float *fireVertices = fire.getVertexArray(right, up);
-        const float *smokeVertices = smokeSystem.getVertexArray(right, up);
-        particleAllocations.push_back(mallocCalls.load() + newCalls.load() - particlesBefore);
         glClientActiveTextureARB(GL_TEXTURE0_ARB);
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -397,19 +571,16 @@ int barePass(const char *recording, const char *lastFramePng) {
             glUseProgramObjectARB(0);
             bind(0, GL_TEXTURE_2D, particle);
             glBlendFunc(GL_ONE, GL_ONE);
-            particlePointers(fireVertices);
-            glDrawArrays(GL_QUADS, 0, GLsizei(4 * fire.getParticleCount()));
+            drawOctagons(fireSprites, fireCount);
         };
         auto drawSmoke = [&] {
-            glUseProgramObjectARB(smoke.handle);
-            bind(0, GL_TEXTURE_2D, particle);
-            bind(1, GL_TEXTURE_3D_EXT, lightVolume);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            uniform3(smoke.scale, LIGHT_VOLUME_SCALE);
-            particlePointers(smokeVertices);
-            glDrawArrays(GL_QUADS, 0, GLsizei(4 * smokeSystem.getParticleCount()));
+            if (smokeInTarget) {
+                compositeSmoke();
+            } else {
+                drawSmokeSprites(smokeSprites, smokeCount, false);
+            }
         };
-        if (position.z > 0) {
+        if (fireIsFarther(position, fire.emitterPos, smokeSystem.emitterPos)) {
             drawFire();
             drawSmoke();
         } else {
@@ -446,6 +617,7 @@ int barePass(const char *recording, const char *lastFramePng) {
         particleSum += particleAllocations[i];
         particleFrames += particleAllocations[i] > 0;
     }
+    std::printf("bare frames with the smoke at half resolution: %u\n", framesInTarget);
     std::printf("bare particle systems' allocations in steady frames: %llu (in %llu frames)\n",
                 (unsigned long long) particleSum, (unsigned long long) particleFrames);
     // The frame times beside the demo's, to compare frame by frame.
@@ -618,7 +790,9 @@ int main(int argc, char **argv) {
     if (argc >= 3 && std::strcmp(argv[1], "startup") == 0) {
         return compareStartUps(std::atoi(argv[2]) > 0 ? std::atoi(argv[2]) : 11, argc >= 4 ? argv[3] : "flythrough.dem");
     }
-    if (argc >= 3 && std::strcmp(argv[1], "bare") == 0) return barePass(argv[2], argc >= 4 ? argv[3] : nullptr);
+    if (argc >= 3 && std::strcmp(argv[1], "bare") == 0) {
+        return barePass(argv[2], argc >= 4 ? argv[3] : nullptr, argc >= 5 ? float(std::atof(argv[4])) : 0.0f);
+    }
     if (argc >= 3 && std::strcmp(argv[1], "count") == 0) return countPass(argv[2]);
     // Options for other benchmarks (./bench.sh passes its flags to all)
     // are passed over.
@@ -632,7 +806,7 @@ int main(int argc, char **argv) {
         }
     }
     if (rounds < 1) {
-        std::fprintf(stderr, "usage: bench_demo_frame [ROUNDS] [RECORDING] | bare RECORDING [PNG] | count RECORDING\n");
+        std::fprintf(stderr, "usage: bench_demo_frame [ROUNDS] [RECORDING] | bare RECORDING [PNG [STEP]] | count RECORDING\n");
         return 2;
     }
     // Started elsewhere (by ./bench.sh), it runs in the build's data folder.

@@ -294,11 +294,17 @@ function(tarvo_add_data_tree)
   set(out ${CMAKE_BINARY_DIR}/data)
   file(GLOB shaders CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/Demo/*)
   set(copied)
+  # Each file is copied beside the tree and renamed into place: a copy
+  # straight over it (cmake -E copy removes the old file first) leaves the
+  # file missing or short for a moment, and a demo, a test or the packing
+  # script reading the tree during a rebuild would see that.
+  set(staging ${CMAKE_BINARY_DIR}/data-staging)
   foreach(s ${shaders})
     get_filename_component(n ${s} NAME)
     add_custom_command(OUTPUT ${out}/Demo/${n}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${out}/Demo
-      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${s} ${out}/Demo/${n}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${out}/Demo ${staging}
+      COMMAND ${CMAKE_COMMAND} -E copy ${s} ${staging}/${n}
+      COMMAND ${CMAKE_COMMAND} -E rename ${staging}/${n} ${out}/Demo/${n}
       DEPENDS ${s})
     list(APPEND copied ${out}/Demo/${n})
   endforeach()

@@ -3,18 +3,27 @@
 # Tarvo/ holding the data tree with the program in Tarvo/Demo (beside the
 # shaders it reads), the tools in Tarvo/tools, the icon and a README.
 # Unpacked anywhere, Tarvo/Demo/tarvo-demo runs from any working folder.
-# Usage: scripts/build-linux-package.sh [BUILD_DIR [OUT_DIR]]
-#   BUILD_DIR: a native build (default build/release, made when missing)
-#   OUT_DIR:   where Tarvo-linux-x64.tar.gz goes (default build/linux)
+# Usage: scripts/build-linux-package.sh [--no-build] [BUILD_DIR [OUT_DIR]]
+#   --no-build: pack the build as it is (the end-to-end test: a test must
+#               not rebuild the tree the tests running beside it use)
+#   BUILD_DIR:  a native build (default build/release, made when missing)
+#   OUT_DIR:    where Tarvo-linux-x64.tar.gz goes (default build/linux)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+build_first=1
+if [ "${1:-}" = "--no-build" ]; then
+  build_first=0
+  shift
+fi
 build=${1:-build/release}
 out=${2:-build/linux}
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  ./scripts/install-deps.sh
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+if [ "$build_first" -eq 1 ]; then
+  if [ ! -f "$build/CMakeCache.txt" ]; then
+    ./scripts/install-deps.sh
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  fi
+  cmake --build "$build" --target tarvo-demo imgconv kgeoinfo data icons -- -j"$(nproc)" >/dev/null
 fi
-cmake --build "$build" --target tarvo-demo imgconv kgeoinfo data icons -- -j"$(nproc)" >/dev/null
 
 mkdir -p "$out"
 package=$(mktemp -d "$out/package.XXXXXX")

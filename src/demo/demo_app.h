@@ -27,6 +27,18 @@ class String;
 // The corona's visibility, kept across frames: 1 at start.
 extern float coronaFade;
 
+// The camera's near plane.
+constexpr float DEMO_NEAR_PLANE = 0.1f;
+
+// Where the smoke's sprites would blend more than this many windows' worth
+// of pixels (spriteCoverage), they are drawn at half the resolution (a
+// quarter of the pixels) and composited: inside the column dozens of sprites
+// each cover the whole window, and on a software rasteriser that fill is
+// most of the frame. Below it the smoke goes straight into the window, as it
+// always did: the fixed cost of the detour (the walls' depth again, one
+// full-window quad) would outweigh what it saves.
+constexpr float SMOKE_OFFSCREEN_WINDOWS = 3.0f;
+
 // Whether the four GLSL extensions are there; otherwise the one log line
 // that names them goes to the ErrorLog and the answer is false.
 bool checkGLSLSupport();

@@ -10,17 +10,6 @@
 
 namespace {
 
-constexpr float NEAR_PLANE = 0.1f;
-
-// Where the smoke's sprites would blend more than this many windows' worth
-// of pixels, they are drawn at half the resolution (a quarter of the pixels)
-// and composited: inside the column dozens of sprites each cover the whole
-// window, and on a software rasteriser that fill is most of the frame. Below
-// it the smoke goes straight into the window, as it always did: the fixed
-// cost of the detour (the walls' depth again, one full-window quad) would
-// outweigh what it saves.
-constexpr float SMOKE_OFFSCREEN_WINDOWS = 3.0f;
-
 void particleArrays(bool enable) {
     glClientActiveTextureARB(GL_TEXTURE0_ARB);
     for (GLenum array : {GL_VERTEX_ARRAY, GL_TEXTURE_COORD_ARRAY, GL_COLOR_ARRAY}) {
@@ -42,7 +31,7 @@ bool DemoApp::drawFrame() {
     }
 
     const float aspect = width > 0 && height > 0 ? float(height) / float(width) : 0.75f;
-    projection = perspectiveMatrix(1.5f, aspect, NEAR_PLANE, 6000);
+    projection = perspectiveMatrix(1.5f, aspect, DEMO_NEAR_PLANE, 6000);
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixf(transpose(projection).m);
 
@@ -117,7 +106,7 @@ void DemoApp::prepareParticles() {
 
     smokeInTarget = false;
     const unsigned int count = smoke->getParticleCount();
-    if (count > 0 && spriteCoverage(*smoke, modelView, projection, NEAR_PLANE) > SMOKE_OFFSCREEN_WINDOWS) {
+    if (count > 0 && spriteCoverage(*smoke, modelView, projection, DEMO_NEAR_PLANE) > SMOKE_OFFSCREEN_WINDOWS) {
         particleArrays(true);
         smokeInTarget = drawSmokeTarget(smokeVertices, count);
         particleArrays(false);
@@ -326,7 +315,7 @@ void DemoApp::drawCorona(const vec3 &centre, float size, const vec3 &colour) {
 void DemoApp::warmUpSmokeOffscreen() {
     const mat4 keptView = modelView, keptProjection = projection;
     modelView = identity4();
-    projection = perspectiveMatrix(1.5f, 0.75f, NEAR_PLANE, 6000);
+    projection = perspectiveMatrix(1.5f, 0.75f, DEMO_NEAR_PLANE, 6000);
     float sprite[4 * PARTICLE_VERTEX_FLOATS] = {};
     particleArrays(true);
     drawSmokeOffscreen(sprite, 1);

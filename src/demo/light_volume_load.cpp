@@ -36,6 +36,7 @@ std::string lightMapCachePath() {
 struct ProgressLine {
     bool terminal = false;  // standard error is a terminal: one line, rewritten
     int shown = -1;         // percentage last written there
+    bool reported = false;  // its time and cache lines are written
 };
 ProgressLine progressLine;
 // Where this process reads and writes the map (chosen at the first load).
@@ -91,6 +92,12 @@ bool DemoApp::loadLightVolume() {
             addToLog("Not enough memory to compute the light volume map");
             return false;
         }
+    }
+    // A computed map's time and cache lines, once. The computation can end
+    // while a fullscreen switch makes the next window: that window finds the
+    // map ready without having waited, and says it then.
+    if (state == LightVolumeResource::State::ready && !lightVolume.readFromCache() && !progressLine.reported) {
+        progressLine.reported = true;
         std::fprintf(stderr, "The light volume map took %.1f s\n", lightVolume.computeSeconds());
         if (lightVolume.cacheWritten()) {
             if (cachePath != cacheName)

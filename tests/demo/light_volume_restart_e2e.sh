@@ -99,4 +99,7 @@ status=0
 wait "$pid" || status=$?
 pid=
 [ "$status" -eq 0 ] || fail "exit status $status"
+# The whole run's output: a computation the new window started late, after
+# the check above, shows here.
+[ "$(count Precomputing)" -eq 1 ] && [ "$(count 'map took')" -eq 1 ] || fail "a new window computed the map again"
 echo "light_volume_restart: ok"

@@ -35,12 +35,17 @@ run() { timeout 900 "$build/bin/tarvo-demo" --no-dialogs --time-step 0.02 "$@"; 
 "$build/bin/tarvo-demo" --no-dialogs >"$out/cancel.out" 2>"$out/cancel.err" &
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true; tarvo_xvfb_stop || true' EXIT
-for _ in $(seq 1 200); do
+# Each wait ends with its event; the minute is only a guard against a hang
+# (a loaded machine can take many seconds to show the window or to end).
+until=$((SECONDS + 60))
+while [ "$SECONDS" -lt "$until" ]; do
   wid=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -1 || true)
   [ -n "$wid" ] && break
+  kill -0 "$pid" 2>/dev/null || break
   sleep 0.05
 done
-for _ in $(seq 1 100); do
+until=$((SECONDS + 60))
+while [ "$SECONDS" -lt "$until" ]; do
   kill -0 "$pid" 2>/dev/null || break
   [ -n "$wid" ] && xdotool key --window "$wid" Escape 2>/dev/null || true
   sleep 0.1

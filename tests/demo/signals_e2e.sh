@@ -36,7 +36,11 @@ stop_and_check() {  # signal number, what
 log="$out/testwindow.txt"
 (cd "$out" && exec "$build/bin/testwindow" --no-dialogs --time-step 0.01) >"$log" 2>&1 &
 pid=$!
-sleep 2
+# Its window is up once it has set its handlers (they come with the video
+# start, before the window): a signal that arrived earlier would end it the
+# default way, saying nothing, however slow the start was.
+timeout 60 xdotool search --sync --onlyvisible --pid "$pid" >/dev/null 2>&1 ||
+  fail "the test window showed no window: $(cat "$log")"
 kill -0 "$pid" 2>/dev/null || fail "the test window ended early: $(cat "$log")"
 stop_and_check TERM "the test window" 143
 

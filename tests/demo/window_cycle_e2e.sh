@@ -25,38 +25,60 @@ mean() {  # file WxH+X+Y
 wait_window() {  # title pattern, seconds
   timeout "$2" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n1
 }
+# A window is mapped (and found above) before the program has drawn into
+# it, and under load the first frame can come seconds later: the screen is
+# taken again until the area is lit, and only a screen still dark after
+# `limit` seconds (a guard against a hang, far above any draw time) counts
+# as black. Prints the last mean.
+limit=60
+wait_lit() {  # file WxH+X+Y
+  local until=$((SECONDS + limit)) m
+  while :; do
+    import -window root "$1"
+    m=$(mean "$1" "$2")
+    if awk -v m="$m" 'BEGIN { exit !(m > 0.05) }' || [ "$SECONDS" -ge "$until" ]; then
+      echo "$m"
+      return
+    fi
+    sleep 0.1
+  done
+}
+# The window named by pattern that is not the one named `old`: Alt+Enter
+# makes a new window, and until the program has handled the key the old
+# one is still there under its old name.
+wait_new_window() {  # pattern old-name
+  local until=$((SECONDS + limit)) w
+  while [ "$SECONDS" -lt "$until" ]; do
+    for w in $(xdotool search --onlyvisible --name "$1" 2>/dev/null); do
+      [ "$(xdotool getwindowname "$w" 2>/dev/null)" != "$2" ] && { echo "$w"; return; }
+    done
+    sleep 0.1
+  done
+}
 
 cd "$build/data/Demo"
 "$demo" --no-dialogs >"$out/stdout.txt" 2>"$out/stderr.txt" &
 pid=$!
 
-wid=$(wait_window '^800x600$' 20) || true
+wid=$(wait_window '^800x600$' "$limit") || true
 [ -n "$wid" ] || fail "no window titled 800x600 appeared"
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 [ "$X,$Y,$WIDTH,$HEIGHT" = "0,0,800,600" ] || fail "windowed at $X,$Y ${WIDTH}x$HEIGHT, not 0,0 800x600"
-sleep 0.5
-import -window root "$out/windowed.png"
-inside=$(mean "$out/windowed.png" 800x600+0+0)
+inside=$(wait_lit "$out/windowed.png" 800x600+0+0)
 awk -v m="$inside" 'BEGIN { exit !(m > 0.05) }' || fail "the window is black (mean $inside)"
 
 xdotool mousemove 400 300
 sleep 0.2
 xdotool key alt+Return
-sleep 1
-full=$(wait_window '^[0-9]+x[0-9]+$' 20) || true
-[ -n "$full" ] || fail "no window after Alt+Enter"
-name=$(xdotool getwindowname "$full")
-[ "$name" != "800x600" ] || fail "Alt+Enter did not go fullscreen"
+full=$(wait_new_window '^[0-9]+x[0-9]+$' 800x600)
+[ -n "$full" ] || fail "Alt+Enter did not go fullscreen: no window of another size"
 eval "$(xdotool getwindowgeometry --shell "$full")"
 [ "$X,$Y" = "0,0" ] || fail "the fullscreen window is at $X,$Y"
-sleep 0.5
-import -window root "$out/fullscreen.png"
-corner=$(mean "$out/fullscreen.png" "16x16+$((WIDTH - 16))+$((HEIGHT - 16))")
+corner=$(wait_lit "$out/fullscreen.png" "16x16+$((WIDTH - 16))+$((HEIGHT - 16))")
 awk -v m="$corner" 'BEGIN { exit !(m > 0.05) }' || fail "the fullscreen frame does not reach its corner (mean $corner)"
 
 xdotool key alt+Return
-sleep 1
-back=$(wait_window '^800x600$' 20) || true
+back=$(wait_window '^800x600$' "$limit") || true
 [ -n "$back" ] || fail "Alt+Enter did not return to the 800x600 window"
 
 xdotool mousemove 400 300 click 1
@@ -66,8 +88,8 @@ sleep 0.5
 kill -0 "$pid" 2>/dev/null || fail "the first Escape quit instead of releasing the mouse"
 xdotool key Escape
 
-for _ in $(seq 1 100); do
-  kill -0 "$pid" 2>/dev/null || break
+until=$((SECONDS + limit))
+while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$until" ]; do
   sleep 0.1
 done
 kill -0 "$pid" 2>/dev/null && fail "the second Escape did not quit"

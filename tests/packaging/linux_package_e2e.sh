@@ -19,7 +19,9 @@ unset DISPLAY
 out=$build/e2e/linux_package
 rm -rf "$out"
 mkdir -p "$out"
-"$source_dir/scripts/build-linux-package.sh" "$build" "$out" >"$out/pack.log" 2>&1 ||
+# The build as ctest's caller made it: rebuilding it here would rewrite
+# files that the tests running beside this one read.
+"$source_dir/scripts/build-linux-package.sh" --no-build "$build" "$out" >"$out/pack.log" 2>&1 ||
   fail "packing failed: $(cat "$out/pack.log")"
 tarball=$out/Tarvo-linux-x64.tar.gz
 [ -s "$tarball" ] || fail "no $tarball"

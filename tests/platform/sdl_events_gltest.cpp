@@ -46,20 +46,21 @@ protected:
         while (sdl.pollMessage(code) != POLL_EMPTY) {
         }
     }
-    void key(SDL_Keycode sym, bool down, Uint16 mod = KMOD_NONE) {
+    void key(SDL_Keycode sym, bool down, Uint16 mod = KMOD_NONE) { keyFor(windowID, sym, down, mod); }
+    void keyFor(Uint32 window, SDL_Keycode sym, bool down, Uint16 mod = KMOD_NONE) {
         SDL_Event e{};
         e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        e.key.windowID = windowID;
+        e.key.windowID = window;
         e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
         e.key.keysym.sym = sym;
         e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
         e.key.keysym.mod = mod;
         SDL_PushEvent(&e);
     }
-    void text(const char *utf8) {
+    void text(const char *utf8, Uint32 window = ~0u) {
         SDL_Event e{};
         e.type = SDL_TEXTINPUT;
-        e.text.windowID = windowID;
+        e.text.windowID = window == ~0u ? windowID : window;
         SDL_strlcpy(e.text.text, utf8, sizeof e.text.text);
         SDL_PushEvent(&e);
     }
@@ -85,6 +86,27 @@ TEST_F(SdlEventsTest, TextBecomesLatin1Characters) {
     EXPECT_EQ(chars[0].key, unsigned('a'));
     EXPECT_EQ(chars[1].key, 0xE4u);
     EXPECT_EQ(chars[2].key, 0xFFu);
+}
+
+// Right after a window is made SDL has given it no keyboard focus yet, and
+// the keys pressed then carry no window: they are still the program's (an
+// Alt+Enter straight after a switch to fullscreen was lost). A key or text
+// of another window is not.
+TEST_F(SdlEventsTest, KeysWithNoWindowAreOursAndThoseOfAnotherWindowAreNot) {
+    const struct {
+        Uint32 window;
+        bool delivered;
+    } cases[] = {{0, true}, {windowID + 100, false}};
+    for (const auto &c : cases) {
+        delivered.clear();
+        keyFor(c.window, SDLK_a, true);
+        keyFor(c.window, SDLK_a, false);
+        text("x", c.window);
+        drain();
+        EXPECT_EQ(only({MSG_KEYDOWN}).size(), c.delivered ? 1u : 0u) << "window " << c.window;
+        EXPECT_EQ(only({MSG_KEYUP}).size(), c.delivered ? 1u : 0u) << "window " << c.window;
+        EXPECT_EQ(only({MSG_CHAR}).size(), c.delivered ? 1u : 0u) << "window " << c.window;
+    }
 }
 
 TEST_F(SdlEventsTest, ControlKeysAlsoTypeTheirCharacters) {

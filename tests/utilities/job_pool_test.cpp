@@ -154,20 +154,49 @@ TEST(JobPool, AJobMayStartAJobOfItsOwn) {
 
 TEST(JobPool, ThreadsStartOnDemandEndWhenIdleAndAreJoinedByStop) {
     if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one hardware thread: no workers";
+    // run() hands every task to its workers. What a task sees is checked
+    // while the job runs: after run() returns, the workers may already have
+    // gone idle and ended (a test thread held off the processor for longer
+    // than the idle wait sees none), so no check rests on how quickly the
+    // test thread gets to it.
+    struct Seen {
+        std::atomic<int> ran{0};
+        std::atomic<int> onWorker{0};  // tasks run on a thread other than the caller's
+        std::atomic<int> withLive{0};  // tasks that saw at least one live worker
+    };
     JobPool pool;
+    const std::thread::id caller = std::this_thread::get_id();
+    const auto runJob = [&](Seen &seen) {
+        return pool.run(8, 2, [&](size_t) {
+            seen.ran++;
+            if (std::this_thread::get_id() != caller) seen.onWorker++;
+            if (pool.liveThreads() >= 1) seen.withLive++;
+        }, nullptr);
+    };
+    // How long the test waits for the idle threads to end at most: far
+    // beyond the idle wait, only so that a pool whose threads never end
+    // fails instead of hanging.
+    const auto hangGuard = std::chrono::seconds(60);
+
     EXPECT_EQ(pool.liveThreads(), 0u);  // nothing runs before the first job
     pool.setWaits(std::chrono::microseconds(0), std::chrono::milliseconds(20));
-    pool.run(8, 2, [](size_t) {}, nullptr);
-    EXPECT_GE(pool.liveThreads(), 1u);
-    // Idle far longer than the idle wait: the threads have ended.
-    for (int i = 0; i < 200 && pool.liveThreads() > 0; i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(pool.liveThreads(), 0u);
+    Seen first;
+    EXPECT_TRUE(runJob(first));
+    EXPECT_EQ(first.ran.load(), 8);
+    EXPECT_EQ(first.onWorker.load(), 8) << "the tasks ran on the caller, not on started threads";
+    EXPECT_EQ(first.withLive.load(), 8);
+    // Without work the threads end: wait until none is left.
+    const auto until = std::chrono::steady_clock::now() + hangGuard;
+    while (pool.liveThreads() > 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(pool.liveThreads(), 0u) << "idle threads did not end";
     // And they come back for the next job.
     pool.setWaits(JobPool::DEFAULT_SPIN, JobPool::DEFAULT_IDLE);
-    std::atomic<int> ran{0};
-    EXPECT_TRUE(pool.run(8, 2, [&](size_t) { ran++; }, nullptr));
-    EXPECT_EQ(ran.load(), 8);
-    EXPECT_GE(pool.liveThreads(), 1u);
+    Seen second;
+    EXPECT_TRUE(runJob(second));
+    EXPECT_EQ(second.ran.load(), 8);
+    EXPECT_EQ(second.onWorker.load(), 8);
+    EXPECT_EQ(second.withLive.load(), 8);
     pool.stop();
     EXPECT_EQ(pool.liveThreads(), 0u);
     // A pool left with its threads sleeping joins them as it goes (a hang

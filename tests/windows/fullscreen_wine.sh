@@ -37,8 +37,11 @@ for size in 100000x100000 0x0 4294967295x4294967295 3840x2160; do
   read -r sw sh < <(identify -format '%w %h\n' "$shot")
   [ "$sw" -ge 320 ] && [ "$sh" -ge 240 ] && [ "$sw" -le "$screenW" ] && [ "$sh" -le "$screenH" ] ||
     fail "$size: the window's client area is ${sw}x$sh on a ${screenW}x$screenH screen"
-  [ "$(setting Width)" = "$w" ] && [ "$(setting Height)" = "$h" ] ||
-    fail "$size: the stored size became $(setting Width)x$(setting Height)"
+  # Each value read once, so a failure shows what was read.
+  storedW=$(setting Width) || true
+  storedH=$(setting Height) || true
+  [ "$storedW" = "$w" ] && [ "$storedH" = "$h" ] ||
+    fail "$size: the stored size became ${storedW}x$storedH: $(wine reg query "$key" 2>&1 | tr -d '\r' | tr '\n' ' ')"
   echo "fullscreen_wine: $size gives ${sw}x$sh: $(tr -d '\r' <"$out/$size.txt" | head -n2 | tr '\n' ' ')"
 done
 wine reg delete "$key" /f >/dev/null 2>&1 || true

@@ -353,6 +353,12 @@ PollResult SdlPlatform::pollMessage(int &exitCode) {
 
 void SdlPlatform::translate(const SDL_Event &event) {
     const Uint32 ours = window != nullptr ? SDL_GetWindowID(window) : 0;
+    // SDL names in a key or text event the window that has its keyboard
+    // focus, and a new window gets that focus only a while after it is
+    // shown (SDL holds the system's focus-in back briefly). Keys pressed in
+    // between come with no window at all: they reach our window, the only
+    // one there is, so they are ours; only events of another window are not.
+    const auto forUs = [ours](Uint32 id) { return id == ours || (id == 0 && ours != 0); };
     // Typed characters come both from key presses and from text input.
     auto queueCharacter = [this](unsigned int key) {
         Message character;
@@ -382,7 +388,7 @@ void SdlPlatform::translate(const SDL_Event &event) {
         // Each key event carries the modifiers as they were when it
         // happened; the characters and messages that follow it see those.
         eventModifiers = event.key.keysym.mod;
-        if (event.key.windowID != ours) break;
+        if (!forUs(event.key.windowID)) break;
         const unsigned int vk = sdlKeyToVirtualKey(event.key.keysym.sym, event.key.keysym.scancode);
         if (vk == 0) break;
         const bool alt = (event.key.keysym.mod & KMOD_ALT) != 0;
@@ -411,7 +417,7 @@ void SdlPlatform::translate(const SDL_Event &event) {
         break;
     }
     case SDL_TEXTINPUT:
-        if (event.text.windowID != ours || (eventModifiers & KMOD_ALT) != 0) break;
+        if (!forUs(event.text.windowID) || (eventModifiers & KMOD_ALT) != 0) break;
         utf8ToLatin1(event.text.text, queueCharacter);
         break;
     case SDL_MOUSEMOTION:
