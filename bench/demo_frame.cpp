@@ -460,10 +460,11 @@ int barePass(const char *recording, const char *lastFramePng, float fixedStep) {
         glEnable(GL_DEPTH_TEST);
     };
 
-    // As the demo does in its first frame: one sprite folded onto a point
-    // drawn through the target and composited sets up every state of the
+    // As the demo does at the end of its load (which ran above, for the
+    // demo's own passes): one sprite folded onto a point drawn through this
+    // pass's target and composited sets up every state of the
     // half-resolution pass (drivers compile their shader variants then)
-    // while leaving the picture as it was.
+    // while leaving the picture as it was; before the first timed frame.
     auto warmUpSmokeTarget = [&] {
         glMatrixMode(GL_PROJECTION);
         glLoadMatrixf(transpose(perspectiveMatrix(1.5f, 0.75f, DEMO_NEAR_PLANE, 6000)).m);
@@ -475,6 +476,9 @@ int barePass(const char *recording, const char *lastFramePng, float fixedStep) {
         glEnable(GL_BLEND);
         compositeSmoke();
     };
+
+    warmUpSmokeTarget();
+    glFinish();
 
     platform->setSwapInterval(0);
     const uint64_t frequency = platform->getCounterFrequency();
@@ -497,7 +501,6 @@ int barePass(const char *recording, const char *lastFramePng, float fixedStep) {
         time += frameTime;
         clock.frameStarted(stamp);
 
-        if (i == 0) warmUpSmokeTarget();
         const DemoFrame &f = frames[i];
         const vec3 position(f.x, f.y, f.z);
 

@@ -141,7 +141,6 @@ bool DemoApp::load() {
     smokeTarget = TEXTURE_NONE;
     smokeTargetWidth = smokeTargetHeight = 0;
     smokeTargetFailed = false;
-    smokeWarmedUp = false;
     if (!checkGLSLSupport()) return false;
 
     if (!loadShader(*renderer, lightingShader, "lighting.shd")) return false;
@@ -197,6 +196,7 @@ bool DemoApp::load() {
 
     room->createBuffers();
     ufo->createBuffers();
+    if (warmUpAtLoad) warmUpPasses();
     return true;
 }
 

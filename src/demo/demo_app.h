@@ -87,7 +87,13 @@ public:
     // target (drawSmokeTarget), which drawSmoke then composites.
     void prepareParticles();
     void drawParticles();
-    void drawFire(const float *vertices);
+    // The projection and the camera's view, in the members and in GL, with
+    // culling on.
+    void setCamera();
+    // The room's three batches and the saucer, each with its shader.
+    void drawRoom();
+    void drawSaucer();
+    void drawFire(const float *vertices, unsigned int count);
     // The smoke: the target's composite when prepareParticles drew it
     // there, else drawSmokeSprites straight into the window.
     void drawSmoke(const float *vertices);
@@ -103,11 +109,17 @@ public:
     void compositeSmoke();
     // Both in turn; false (nothing drawn) without a target.
     bool drawSmokeOffscreen(const float *vertices, unsigned int count);
-    // Draws the half-resolution pass once with nothing in it, so that its
-    // first real frame costs what the others do (the first frame after a
-    // load calls it).
+    // Draws every pass of the frame once with nothing of the particles,
+    // the corona or the text showing, then clears the window and waits for
+    // the driver: the end of load() calls it, so that the first frame costs
+    // what the others do on drivers that compile at the first draw.
+    void warmUpPasses();
+    // Whether load() ends with it (tests that compare against frames drawn
+    // without it turn it off).
+    bool warmUpAtLoad = true;
+    // Its part for the half-resolution smoke: the target made, the pass
+    // drawn with nothing in it, the window as it was.
     void warmUpSmokeOffscreen();
-    bool smokeWarmedUp = false;
     void drawCorona(const vec3 &centre, float size, const vec3 &colour);
     void passEnded(const char *pass) {
         if (passObserver != nullptr) passObserver->passEnded(pass);
@@ -153,8 +165,15 @@ public:
     // target (prepareParticles).
     const float *fireVertices = nullptr, *smokeVertices = nullptr;
     bool smokeInTarget = false;
+    // The threshold in windows of pixels (benchmarks move it to compare the
+    // two paths) and this frame's coverage.
+    float smokeOffscreenWindows = SMOKE_OFFSCREEN_WINDOWS;
+    float smokeCoverage = 0;
 
 private:
+    // The window's size; before its first size message (in load()), the
+    // client area's.
+    void windowSize(int &w, int &h) const;
     // The particle quads as octagons and their indices, grown as needed and
     // kept (a steady scene allocates nothing a frame).
     std::vector<float> octagonVertices;

@@ -6,6 +6,7 @@
 #include "scene/particle_system.h"
 #include "scene/scene.h"
 #include "geometry_gl/opengl_model.h"
+#include "platform/platform.h"
 #include "renderer/renderer.h"
 
 namespace {
@@ -24,23 +25,7 @@ void particleArrays(bool enable) {
 }  // namespace
 
 bool DemoApp::drawFrame() {
-    // Before the clear, so that nothing of it stays.
-    if (!smokeWarmedUp) {
-        warmUpSmokeOffscreen();
-        smokeWarmedUp = true;
-    }
-
-    const float aspect = width > 0 && height > 0 ? float(height) / float(width) : 0.75f;
-    projection = perspectiveMatrix(1.5f, aspect, DEMO_NEAR_PLANE, 6000);
-    glMatrixMode(GL_PROJECTION);
-    glLoadMatrixf(transpose(projection).m);
-
-    modelView = rotateZXY(-wx, -wy, -wz);
-    modelView.translate(-position);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadMatrixf(transpose(modelView).m);
-
-    glEnable(GL_CULL_FACE);
+    setCamera();
     saucerMatrix = saucerTransform(ufoPath, time);
 
     // The particles move first: a smoke drawn at half the resolution goes
@@ -53,31 +38,9 @@ bool DemoApp::drawFrame() {
     renderer->changeMask(MASK_ALL);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-    for (unsigned int i = 0; i < 3 && i < room->getBatchCount(); i++) {
-        renderer->setShader(lightingShader);
-        renderer->setTexture("Base", baseTextures[i]);
-        renderer->setTexture("Bump", bumpTextures[i]);
-        renderer->setTexture("LightVolume", lightVolumeTexture);
-        renderer->apply();
-        renderer->setShaderConstant3f("lightPos", lightPos);
-        renderer->setShaderConstant3f("camPos", position);
-        renderer->setShaderConstant3f("scale", LIGHT_VOLUME_SCALE);
-        room->getBatch(i)->draw();
-    }
+    drawRoom();
     passEnded("room");
-
-    renderer->setShader(ufoShader);
-    renderer->setTexture("Base", ufoTexture);
-    renderer->setTexture("LightVolume", lightVolumeTexture);
-    renderer->apply();
-    float normMat[9];
-    upperLeft3x3(saucerMatrix, normMat);
-    renderer->setShaderConstant3x3f("normMat", normMat);
-    renderer->setShaderConstant4x4f("modelMat", saucerMatrix);
-    renderer->setShaderConstant3f("lightPos", lightPos);
-    renderer->setShaderConstant3f("camPos", position);
-    renderer->setShaderConstant3f("scale", LIGHT_VOLUME_SCALE);
-    ufo->draw();
+    drawSaucer();
     passEnded("saucer");
 
     drawParticles();
@@ -94,6 +57,57 @@ bool DemoApp::drawFrame() {
     return true;
 }
 
+void DemoApp::windowSize(int &w, int &h) const {
+    w = width;
+    h = height;
+    // load() runs before the window's first size message.
+    if ((w <= 0 || h <= 0) && platform != nullptr) platform->getClientSize(w, h);
+}
+
+void DemoApp::setCamera() {
+    int w = 0, h = 0;
+    windowSize(w, h);
+    const float aspect = w > 0 && h > 0 ? float(h) / float(w) : 0.75f;
+    projection = perspectiveMatrix(1.5f, aspect, DEMO_NEAR_PLANE, 6000);
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(transpose(projection).m);
+
+    modelView = rotateZXY(-wx, -wy, -wz);
+    modelView.translate(-position);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(transpose(modelView).m);
+    glEnable(GL_CULL_FACE);
+}
+
+void DemoApp::drawRoom() {
+    for (unsigned int i = 0; i < 3 && i < room->getBatchCount(); i++) {
+        renderer->setShader(lightingShader);
+        renderer->setTexture("Base", baseTextures[i]);
+        renderer->setTexture("Bump", bumpTextures[i]);
+        renderer->setTexture("LightVolume", lightVolumeTexture);
+        renderer->apply();
+        renderer->setShaderConstant3f("lightPos", lightPos);
+        renderer->setShaderConstant3f("camPos", position);
+        renderer->setShaderConstant3f("scale", LIGHT_VOLUME_SCALE);
+        room->getBatch(i)->draw();
+    }
+}
+
+void DemoApp::drawSaucer() {
+    renderer->setShader(ufoShader);
+    renderer->setTexture("Base", ufoTexture);
+    renderer->setTexture("LightVolume", lightVolumeTexture);
+    renderer->apply();
+    float normMat[9];
+    upperLeft3x3(saucerMatrix, normMat);
+    renderer->setShaderConstant3x3f("normMat", normMat);
+    renderer->setShaderConstant4x4f("modelMat", saucerMatrix);
+    renderer->setShaderConstant3f("lightPos", lightPos);
+    renderer->setShaderConstant3f("camPos", position);
+    renderer->setShaderConstant3f("scale", LIGHT_VOLUME_SCALE);
+    ufo->draw();
+}
+
 void DemoApp::prepareParticles() {
     fire->update(time);
     smoke->update(time);
@@ -106,7 +120,8 @@ void DemoApp::prepareParticles() {
 
     smokeInTarget = false;
     const unsigned int count = smoke->getParticleCount();
-    if (count > 0 && spriteCoverage(*smoke, modelView, projection, DEMO_NEAR_PLANE) > SMOKE_OFFSCREEN_WINDOWS) {
+    smokeCoverage = count > 0 ? spriteCoverage(*smoke, modelView, projection, DEMO_NEAR_PLANE) : 0;
+    if (count > 0 && smokeCoverage > smokeOffscreenWindows) {
         particleArrays(true);
         smokeInTarget = drawSmokeTarget(smokeVertices, count);
         particleArrays(false);
@@ -120,14 +135,14 @@ void DemoApp::drawParticles() {
     glEnableClientState(GL_COLOR_ARRAY);
     // Both are blended without writing depth: the farther one goes first.
     if (fireIsFarther(position, fire->emitterPos, smoke->emitterPos)) {
-        drawFire(fireVertices);
+        drawFire(fireVertices, fire->getParticleCount());
         passEnded("fire");
         drawSmoke(smokeVertices);
         passEnded("smoke");
     } else {
         drawSmoke(smokeVertices);
         passEnded("smoke");
-        drawFire(fireVertices);
+        drawFire(fireVertices, fire->getParticleCount());
         passEnded("fire");
     }
     glDisableClientState(GL_VERTEX_ARRAY);
@@ -161,12 +176,12 @@ void DemoApp::drawOctagons(const float *quads, unsigned int count) {
     glDrawElements(GL_TRIANGLES, GLsizei(indices), GL_UNSIGNED_INT, octagonIndexArray.data());
 }
 
-void DemoApp::drawFire(const float *vertices) {
+void DemoApp::drawFire(const float *vertices, unsigned int count) {
     renderer->setTexture(particleTexture);
     renderer->setBlending(ONE, ONE, BM_ADD);
     renderer->setMask(MASK_COLOR);
     renderer->apply();
-    drawOctagons(vertices, fire->getParticleCount());
+    drawOctagons(vertices, count);
 }
 
 
@@ -209,7 +224,9 @@ bool DemoApp::drawSmokeOffscreen(const float *vertices, unsigned int count) {
 }
 
 bool DemoApp::drawSmokeTarget(const float *vertices, unsigned int count) {
-    const int targetWidth = (width + 1) / 2, targetHeight = (height + 1) / 2;
+    int w = 0, h = 0;
+    windowSize(w, h);
+    const int targetWidth = (w + 1) / 2, targetHeight = (h + 1) / 2;
     if (targetWidth != smokeTargetWidth || targetHeight != smokeTargetHeight) {
         if (smokeTarget != TEXTURE_NONE) renderer->removeTexture(smokeTarget);
         smokeTarget = TEXTURE_NONE;
@@ -306,12 +323,55 @@ void DemoApp::drawCorona(const vec3 &centre, float size, const vec3 &colour) {
 }
 
 // Drivers that compile a variant of a shader for each state it is drawn with
-// (llvmpipe among them) do so at the first draw; the half-resolution pass's
-// first frame would pay that in the middle of a flight (45 to 136 ms where
-// a frame takes 5 to 15). One sprite folded onto a point sets up every
-// state of the pass while drawing nothing, and the empty target composited
-// over the window leaves it as it was. It runs in the first frame after a
-// load, when the window's size is known.
+// (llvmpipe among them) do so at the first draw with that state: the first
+// frame after a load would take five to ten of the others (45 to 95 ms
+// where a frame takes 8), and the half-resolution smoke's first frame, in
+// the middle of the flight, as much again. So load() ends by drawing every
+// pass once, from the camera the first frame will have: the room and the
+// saucer as they are, the particles folded onto a point (every state of
+// their passes set up, no pixel drawn), the corona and a line of text of
+// no size. The cleared window is then presented (the first presentation
+// makes the window's images: 4 ms more in the first frame otherwise) and
+// the driver made to finish, so all of it is done before the first frame
+// is timed.
+void DemoApp::warmUpPasses() {
+    setCamera();
+    saucerMatrix = saucerTransform(ufoPath, time);
+    renderer->changeMask(MASK_ALL);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    drawRoom();
+    drawSaucer();
+
+    float sprite[4 * PARTICLE_VERTEX_FLOATS] = {};
+    particleArrays(true);
+    drawFire(sprite, 1);
+    drawSmokeSprites(sprite, 1, false);
+    particleArrays(false);
+    warmUpSmokeOffscreen();
+
+    renderer->setDepthFunc(DEPTH_NONE);
+    drawCorona(lightPos, 0, vec3(0, 0, 0));
+    if (fontTexture != TEXTURE_NONE) {
+        // The overlay's state, as drawGUI sets it.
+        renderer->setDepthFunc(DEPTH_NONE);
+        renderer->setMask(MASK_COLOR);
+        renderer->setTexture(fontTexture);
+        renderer->setBlending(SRC_ALPHA, ONE_MINUS_SRC_ALPHA, BM_ADD);
+        renderer->apply();
+        drawText("0", 0, 0, 0, 0, 1, 1, 1);
+    }
+
+    renderer->reset();
+    renderer->apply();
+    renderer->changeMask(MASK_ALL);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    OpenGLApp::endFrame();
+    glFinish();
+}
+
+// The half-resolution pass with one sprite folded onto a point: the target
+// is made for the window's size, every state of the pass is set up, and the
+// empty target composited over the window leaves it as it was.
 void DemoApp::warmUpSmokeOffscreen() {
     const mat4 keptView = modelView, keptProjection = projection;
     modelView = identity4();
@@ -325,3 +385,4 @@ void DemoApp::warmUpSmokeOffscreen() {
     modelView = keptView;
     projection = keptProjection;
 }
+
