@@ -2,27 +2,41 @@
 // under a display with the light volume map cached, in the demo's data
 // folder (or anywhere: it then goes to the build's data folder):
 //
-//   bench_pose_scan [NX NY NZ]          the pose scan (default 10 5 10)
-//   bench_pose_scan flight [RECORDING]  a recorded flight (default
-//                                       flythrough.dem), frame by frame
+//   bench_pose_scan [NX NY NZ] [--rounds K]  the pose scan (default 10 5
+//                                       10, 3 rounds)
+//   bench_pose_scan flight [RECORDING] [--rounds K]  a recorded flight
+//                                       (default flythrough.dem), frame by
+//                                       frame (default 1 round)
 //   bench_pose_scan passes [RECORDING]  the flight again, each pass of the
 //                                       frame timed on its own
+//   bench_pose_scan pose X Y Z WX WY [N] [--smoke-windows T]  one pose drawn
+//                                       N times (default 200), with the
+//                                       smoke's coverage; T moves the
+//                                       threshold of the smoke's
+//                                       half-resolution path (-1: always,
+//                                       1e9: never)
 //
 // The pose scan puts the camera at the centres of an NX x NY x NZ grid over
 // the room's bounds, each pushed out of the walls as the camera is (a
 // sphere of the camera's radius), and looks from each in 8 directions
 // around the vertical axis: one frame per pose, after a warm-up. The
-// flight plays the recording's frames as poses, one frame each. Both
+// flight plays the recording's frames as poses, one frame each. With K
+// rounds every pose is drawn once in each round, all poses in turn, and
+// its time is the least of its K frames: a pose that is slow is slow in
+// every round, while a burst of the machine (another process, the page
+// cache) lands on different poses each time. Both
 // measure the floor in the same window and the same run: frames that only
 // clear colour and depth and swap, before and after the poses. Each frame's
 // time is taken from the end of the previous one to the end of its own, as
 // the demo's --benchmark does, with the frame clock stepping 1/60 s so
 // that the particles and the saucer move the same way in every run.
 //
-// Printed: the median, the 99th percentile and the maximum, their ratios to
-// the median, the same figures above the floor, and the worst poses with
-// their positions and angles; every pose's time goes to pose_scan.csv
-// (flight.csv for the flight). The passes mode finishes the GL work after
+// Printed: the median, the 99th percentile and the maximum of the poses'
+// times, their ratios to the median, the same figures above the floor, and
+// the worst poses with their positions and angles; with more than one
+// round also the same figures for every single frame. Every pose's time
+// (and each round's frame) goes to pose_scan.csv (flight.csv for the
+// flight). The passes mode finishes the GL work after
 // every pass (room, saucer, fire, smoke, corona, text) and gives each
 // pass's mean and maximum over the flight, with the corona switched on;
 // finishing adds a little to every pass, so the sum is above the plain
@@ -58,6 +72,7 @@ struct Pose {
     float wx = 0, wy = 0;
     bool floor = false;     // a frame that only clears and swaps
     bool measured = false;  // false: warm-up or floor
+    size_t index = 0;       // measured: which pose (the same in every round)
 };
 
 constexpr int WARM_UP_FRAMES = 60;
@@ -146,7 +161,11 @@ void roomBounds(const ScanApp &demo, vec3 &low, vec3 &high) {
 }
 
 int gridX = 10, gridY = 5, gridZ = 10;
+int rounds = 0;  // 0: the mode's default
 std::vector<DemoFrame> flightFrames;
+Pose onePose;
+int onePoseFrames = 200;
+float smokeWindows = SMOKE_OFFSCREEN_WINDOWS;
 
 void addFloorFrames(std::vector<Pose> &poses) {
     for (int i = 0; i < FLOOR_FRAMES; i++) {
@@ -156,8 +175,9 @@ void addFloorFrames(std::vector<Pose> &poses) {
     }
 }
 
-// Warm-up at the start view, the floor, the measured poses, the floor.
-std::vector<Pose> framed(const std::vector<Pose> &measured) {
+// Warm-up at the start view, the floor, the measured poses once in each
+// round, the floor.
+std::vector<Pose> framed(std::vector<Pose> measured) {
     std::vector<Pose> poses;
     for (int i = 0; i < WARM_UP_FRAMES; i++) {
         Pose p;
@@ -166,7 +186,8 @@ std::vector<Pose> framed(const std::vector<Pose> &measured) {
         poses.push_back(p);
     }
     addFloorFrames(poses);
-    poses.insert(poses.end(), measured.begin(), measured.end());
+    for (size_t i = 0; i < measured.size(); i++) measured[i].index = i;
+    for (int r = 0; r < rounds; r++) poses.insert(poses.end(), measured.begin(), measured.end());
     addFloorFrames(poses);
     return poses;
 }
@@ -206,6 +227,13 @@ std::vector<Pose> flightPoses(ScanApp &) {
         pose.measured = true;
         measured.push_back(pose);
     }
+    return framed(measured);
+}
+
+std::vector<Pose> repeatedPose(ScanApp &demo) {
+    demo.smokeOffscreenWindows = smokeWindows;
+    std::vector<Pose> measured(size_t(onePoseFrames), onePose);
+    for (Pose &p : measured) p.measured = true;
     return framed(measured);
 }
 
@@ -282,39 +310,71 @@ int run(const char *what, std::vector<Pose> (*makePoses)(ScanApp &), const char 
         return 1;
     }
 
-    std::vector<double> floorMs, poseMs;
-    std::vector<size_t> poseIndex;
+    // Each measured pose's frames, one a round, and where its first was.
+    std::vector<double> floorMs;
+    size_t poseCount = 0;
+    for (const Pose &p : poses) {
+        if (p.measured) poseCount = std::max(poseCount, p.index + 1);
+    }
+    std::vector<std::vector<double>> poseFrames(poseCount);
+    std::vector<size_t> firstFrame(poseCount, 0);
     for (size_t i = 0; i < poses.size(); i++) {
         if (poses[i].floor) floorMs.push_back(ms[i]);
         if (!poses[i].measured) continue;
-        poseMs.push_back(ms[i]);
-        poseIndex.push_back(i);
+        const size_t index = poses[i].index;
+        if (poseFrames[index].empty()) firstFrame[index] = i;
+        poseFrames[index].push_back(ms[i]);
+    }
+    std::vector<double> poseMs(poseCount), frameMs;
+    for (size_t i = 0; i < poseCount; i++) {
+        poseMs[i] = *std::min_element(poseFrames[i].begin(), poseFrames[i].end());
+        frameMs.insert(frameMs.end(), poseFrames[i].begin(), poseFrames[i].end());
     }
     const double floor = median(floorMs);
-    const double med = median(poseMs), p99 = percentile(poseMs, 0.99);
-    const double worst = *std::max_element(poseMs.begin(), poseMs.end());
-    double mean = 0;
-    for (double t : poseMs) mean += t;
-    mean /= double(poseMs.size());
-    std::printf("%s: %zu frames measured, window %dx%d\n", what, poseMs.size(), width, height);
-    std::printf("frame time: mean %.3f ms, median %.3f ms, p99 %.3f ms, max %.3f ms\n", mean, med, p99, worst);
-    std::printf("ratios to the median: p99 %.2f, max %.2f\n", p99 / med, worst / med);
+
+    std::printf("%s: %zu poses, %d round(s), %zu frames measured, window %dx%d\n", what, poseCount, rounds,
+                frameMs.size(), width, height);
     std::printf("floor (clear and swap only, same window): median %.3f ms over %zu frames\n", floor, floorMs.size());
-    const double above = med - floor;
-    if (above > 0) {
-        std::printf("above the floor: mean %.3f ms, median %.3f ms, p99 %.3f ms, max %.3f ms; ratios p99 %.2f, max "
-                    "%.2f\n",
-                    mean - floor, above, p99 - floor, worst - floor, (p99 - floor) / above, (worst - floor) / above);
+    auto summarise = [&](const char *label, const std::vector<double> &values) {
+        const double med = median(values), p99 = percentile(values, 0.99);
+        const double worst = *std::max_element(values.begin(), values.end());
+        double mean = 0;
+        for (double t : values) mean += t;
+        mean /= double(values.size());
+        std::printf("%s: mean %.3f ms, median %.3f ms, p99 %.3f ms, max %.3f ms\n", label, mean, med, p99, worst);
+        std::printf("  ratios to the median: p99 %.2f, max %.2f\n", p99 / med, worst / med);
+        const double above = med - floor;
+        if (above > 0) {
+            std::printf("  above the floor: mean %.3f ms, median %.3f ms, p99 %.3f ms, max %.3f ms; ratios p99 %.2f, "
+                        "max %.2f\n",
+                        mean - floor, above, p99 - floor, worst - floor, (p99 - floor) / above,
+                        (worst - floor) / above);
+        }
+    };
+    if (rounds > 1) {
+        summarise("pose time (the least of its frames)", poseMs);
+        summarise("every frame", frameMs);
+    } else {
+        summarise("frame time", poseMs);
     }
 
-    std::vector<size_t> order(poseMs.size());
+    std::vector<size_t> order(poseCount);
     for (size_t i = 0; i < order.size(); i++) order[i] = i;
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return poseMs[a] > poseMs[b]; });
-    std::printf("worst poses (frame ms, measured frame, position, angles wx wy):\n");
+    std::printf("worst poses (pose ms, pose, position, angles wx wy%s):\n", rounds > 1 ? ", each round's frame" : "");
     for (size_t r = 0; r < std::min<size_t>(10, order.size()); r++) {
-        const Pose &p = poses[poseIndex[order[r]]];
-        std::printf("  %9.3f  #%-5zu (%.1f, %.1f, %.1f)  %.3f %.3f\n", poseMs[order[r]], order[r], p.position.x,
-                    p.position.y, p.position.z, p.wx, p.wy);
+        const size_t index = order[r];
+        const Pose &p = poses[firstFrame[index]];
+        std::printf("  %9.3f  #%-5zu (%.1f, %.1f, %.1f)  %.3f %.3f", poseMs[index], index, p.position.x, p.position.y,
+                    p.position.z, p.wx, p.wy);
+        if (rounds > 1) {
+            for (double t : poseFrames[index]) std::printf("  %.3f", t);
+        }
+        std::printf("\n");
+    }
+    if (makePoses == repeatedPose) {
+        std::printf("smoke: %.2f windows of sprites, threshold %.2f: %s\n", demo->smokeCoverage,
+                    demo->smokeOffscreenWindows, demo->smokeInTarget ? "half resolution" : "straight into the window");
     }
     if (timePasses) {
         std::printf("passes, with the GL work finished after each (mean and max per frame):\n");
@@ -324,11 +384,15 @@ int run(const char *what, std::vector<Pose> (*makePoses)(ScanApp &), const char 
         }
     }
     if (std::FILE *csv = std::fopen(csvName, "w")) {
-        std::fprintf(csv, "pose,ms,x,y,z,wx,wy\n");
-        for (size_t i = 0; i < poseMs.size(); i++) {
-            const Pose &p = poses[poseIndex[i]];
-            std::fprintf(csv, "%zu,%.4f,%.2f,%.2f,%.2f,%.4f,%.4f\n", i, poseMs[i], p.position.x, p.position.y,
+        std::fprintf(csv, "pose,ms,x,y,z,wx,wy");
+        for (int r = 1; r <= rounds; r++) std::fprintf(csv, ",round%d", r);
+        std::fprintf(csv, "\n");
+        for (size_t i = 0; i < poseCount; i++) {
+            const Pose &p = poses[firstFrame[i]];
+            std::fprintf(csv, "%zu,%.4f,%.2f,%.2f,%.2f,%.4f,%.4f", i, poseMs[i], p.position.x, p.position.y,
                          p.position.z, p.wx, p.wy);
+            for (double t : poseFrames[i]) std::fprintf(csv, ",%.4f", t);
+            std::fprintf(csv, "\n");
         }
         std::fclose(csv);
         std::printf("every pose: %s\n", csvName);
@@ -365,23 +429,53 @@ bool loadFlight(const char *recording) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    const bool flight = argc >= 2 && std::strcmp(argv[1], "flight") == 0;
-    const bool passes = argc >= 2 && std::strcmp(argv[1], "passes") == 0;
-    const char *recording = (flight || passes) && argc >= 3 ? argv[2] : "flythrough.dem";
-    if (!flight && !passes && argc >= 4) {
-        gridX = std::atoi(argv[1]);
-        gridY = std::atoi(argv[2]);
-        gridZ = std::atoi(argv[3]);
-        if (gridX < 1 || gridY < 1 || gridZ < 1 || gridX * gridY * gridZ > 100000) {
-            std::fprintf(stderr, "usage: bench_pose_scan [NX NY NZ] | flight [RECORDING] | passes [RECORDING]\n");
-            return 2;
+    // --rounds K and --smoke-windows T may stand anywhere; the rest are the
+    // mode's words.
+    std::vector<const char *> words;
+    for (int i = 1; i < argc; i++) {
+        if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+            rounds = std::atoi(argv[++i]);
+            if (rounds < 1 || rounds > 100) rounds = -1;
+        } else if (std::strcmp(argv[i], "--smoke-windows") == 0 && i + 1 < argc) {
+            smokeWindows = float(std::atof(argv[++i]));
+        } else {
+            words.push_back(argv[i]);
         }
     }
+    const bool flight = !words.empty() && std::strcmp(words[0], "flight") == 0;
+    const bool passes = !words.empty() && std::strcmp(words[0], "passes") == 0;
+    const bool pose = !words.empty() && std::strcmp(words[0], "pose") == 0;
+    const char *recording = (flight || passes) && words.size() >= 2 ? words[1] : "flythrough.dem";
+    bool usage = rounds < 0 || (passes && rounds > 1);
+    if (pose) {
+        usage = usage || words.size() < 6;
+        if (!usage) {
+            onePose.position = vec3(float(std::atof(words[1])), float(std::atof(words[2])), float(std::atof(words[3])));
+            onePose.wx = float(std::atof(words[4]));
+            onePose.wy = float(std::atof(words[5]));
+            if (words.size() >= 7) onePoseFrames = std::atoi(words[6]);
+            usage = onePoseFrames < 1 || onePoseFrames > 100000;
+        }
+    } else if (!flight && !passes && words.size() >= 3) {
+        gridX = std::atoi(words[0]);
+        gridY = std::atoi(words[1]);
+        gridZ = std::atoi(words[2]);
+        usage = usage || gridX < 1 || gridY < 1 || gridZ < 1 || gridX * gridY * gridZ > 100000;
+    } else if (!flight && !passes && !words.empty()) {
+        usage = true;
+    }
+    if (usage) {
+        std::fprintf(stderr, "usage: bench_pose_scan [NX NY NZ] [--rounds K] | flight [RECORDING] [--rounds K] | "
+                             "passes [RECORDING] | pose X Y Z WX WY [N] [--smoke-windows T]\n");
+        return 2;
+    }
+    if (rounds == 0) rounds = flight || passes || pose ? 1 : 3;
     // Started elsewhere (by ./bench.sh), it runs in the build's data folder.
     if (access("lighting.shd", R_OK) != 0 && chdir((binFolder() + "/../data/Demo").c_str()) != 0) {
         std::fprintf(stderr, "bench_pose_scan: not in the demo's data folder and none beside the programs\n");
         return 1;
     }
+    if (pose) return run("pose", repeatedPose, "pose.csv", false);
     if (flight || passes) {
         if (!loadFlight(recording)) return 1;
         return run(passes ? "passes" : "flight", flightPoses, passes ? "passes.csv" : "flight.csv", passes);
