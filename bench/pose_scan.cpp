@@ -34,9 +34,9 @@
 // Printed: the median, the 99th percentile and the maximum of the poses'
 // times, their ratios to the median, the same figures above the floor, and
 // the worst poses with their positions and angles; with more than one
-// round also the same figures for every single frame. Every pose's time
-// (and each round's frame) goes to pose_scan.csv (flight.csv for the
-// flight). The passes mode finishes the GL work after
+// round also the same figures for every single frame. Every pose's time,
+// the smoke's coverage in its first frame (spriteCoverage, in windows) and
+// each round's frame go to pose_scan.csv (flight.csv for the flight). The passes mode finishes the GL work after
 // every pass (room, saucer, fire, smoke, corona, text) and gives each
 // pass's mean and maximum over the flight, with the corona switched on;
 // finishing adds a little to every pass, so the sum is above the plain
@@ -107,11 +107,23 @@ private:
     uint64_t last = 0;
 };
 
+// What a run leaves for its report: the framework deletes the application
+// when its loop ends, so the poses and what each frame saw are kept here.
+struct ScanRecord {
+    std::vector<Pose> poses;
+    std::vector<float> coverage;  // each frame's smoke coverage, in windows
+    float smokeCoverage = 0;      // in the last pose drawn
+    bool smokeInTarget = false;
+    float smokeThreshold = 0;
+};
+
 class ScanApp : public DemoApp {
 public:
     // Makes the poses once the room is there (init has run).
+    explicit ScanApp(ScanRecord &kept) : record(kept), poses(kept.poses) {}
     std::vector<Pose> (*makePoses)(ScanApp &) = nullptr;
-    std::vector<Pose> poses;
+    ScanRecord &record;
+    std::vector<Pose> &poses;
     unsigned int frame = 0;
     PassClock *passClock = nullptr;
 
@@ -137,7 +149,14 @@ public:
             return true;
         }
         if (passClock != nullptr) passClock->frameStarted();
-        return DemoApp::drawFrame();
+        const bool drawn = DemoApp::drawFrame();
+        std::vector<float> &coverage = record.coverage;
+        if (coverage.size() < poses.size()) coverage.resize(poses.size(), 0);
+        coverage[frame - 1] = smokeCoverage;
+        record.smokeCoverage = smokeCoverage;
+        record.smokeInTarget = smokeInTarget;
+        record.smokeThreshold = smokeOffscreenWindows;
+        return drawn;
     }
     void drawGUI() override {
         DemoApp::drawGUI();
@@ -266,7 +285,8 @@ bool openDisplay(SdlPlatform &sdl) {
 int run(const char *what, std::vector<Pose> (*makePoses)(ScanApp &), const char *csvName, bool timePasses) {
     SdlPlatform sdl;
     if (!openDisplay(sdl)) return 1;
-    ScanApp *demo = new ScanApp();
+    ScanRecord record;
+    ScanApp *demo = new ScanApp(record);  // the framework deletes it when its loop ends
     app = demo;
     demo->makePoses = makePoses;
     PassClock passes;
@@ -282,7 +302,7 @@ int run(const char *what, std::vector<Pose> (*makePoses)(ScanApp &), const char 
     showFPS = false;
     struct Limit : FrameObserver {
         FrameTimeRecorder *inner;
-        ScanApp *demo;
+        const ScanRecord *record;
         bool begun = false;
         void frameStarted(uint64_t stamp) override {
             if (!begun) {
@@ -294,15 +314,16 @@ int run(const char *what, std::vector<Pose> (*makePoses)(ScanApp &), const char 
         void frameEnded(uint64_t stamp) override {
             inner->frameEnded(stamp);
             // The run's limit, once the poses are known.
-            if (!demo->poses.empty()) runState.options.frameLimit = unsigned(demo->poses.size());
+            if (!record->poses.empty()) runState.options.frameLimit = unsigned(record->poses.size());
         }
     } limit;
     limit.inner = &clock;
-    limit.demo = demo;
+    limit.record = &record;
     run.frameObserver = &limit;
     run.frameLimit = 1u << 30;
     const int code = appMain(run);
-    const std::vector<Pose> &poses = demo->poses;
+    demo = nullptr;
+    const std::vector<Pose> &poses = record.poses;
     const std::vector<double> &ms = clock.frameTimesMs();
     if (code != 0 || poses.empty() || ms.size() != poses.size()) {
         std::fprintf(stderr, "bench_pose_scan: the run ended early (status %d, %zu of %zu frames)\n", code, ms.size(),
@@ -373,8 +394,8 @@ int run(const char *what, std::vector<Pose> (*makePoses)(ScanApp &), const char 
         std::printf("\n");
     }
     if (makePoses == repeatedPose) {
-        std::printf("smoke: %.2f windows of sprites, threshold %.2f: %s\n", demo->smokeCoverage,
-                    demo->smokeOffscreenWindows, demo->smokeInTarget ? "half resolution" : "straight into the window");
+        std::printf("smoke in the last pose: %.2f windows of sprites, threshold %.2f: %s\n", record.smokeCoverage,
+                    record.smokeThreshold, record.smokeInTarget ? "half resolution" : "straight into the window");
     }
     if (timePasses) {
         std::printf("passes, with the GL work finished after each (mean and max per frame):\n");
@@ -384,13 +405,14 @@ int run(const char *what, std::vector<Pose> (*makePoses)(ScanApp &), const char 
         }
     }
     if (std::FILE *csv = std::fopen(csvName, "w")) {
-        std::fprintf(csv, "pose,ms,x,y,z,wx,wy");
+        std::fprintf(csv, "pose,ms,x,y,z,wx,wy,smoke");
         for (int r = 1; r <= rounds; r++) std::fprintf(csv, ",round%d", r);
         std::fprintf(csv, "\n");
         for (size_t i = 0; i < poseCount; i++) {
             const Pose &p = poses[firstFrame[i]];
-            std::fprintf(csv, "%zu,%.4f,%.2f,%.2f,%.2f,%.4f,%.4f", i, poseMs[i], p.position.x, p.position.y,
-                         p.position.z, p.wx, p.wy);
+            const float windows = firstFrame[i] < record.coverage.size() ? record.coverage[firstFrame[i]] : 0;
+            std::fprintf(csv, "%zu,%.4f,%.2f,%.2f,%.2f,%.4f,%.4f,%.3f", i, poseMs[i], p.position.x, p.position.y,
+                         p.position.z, p.wx, p.wy, windows);
             for (double t : poseFrames[i]) std::fprintf(csv, ",%.4f", t);
             std::fprintf(csv, "\n");
         }
