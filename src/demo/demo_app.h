@@ -36,8 +36,11 @@ constexpr float DEMO_NEAR_PLANE = 0.1f;
 // each cover the whole window, and on a software rasteriser that fill is
 // most of the frame. Below it the smoke goes straight into the window, as it
 // always did: the fixed cost of the detour (the walls' depth again, one
-// full-window quad) would outweigh what it saves.
-constexpr float SMOKE_OFFSCREEN_WINDOWS = 3.0f;
+// full-window quad) outweighs what it saves. Timed on llvmpipe at poses of
+// the flight, both ways: the direct path is faster up to about 7 windows,
+// the two are even at 7 to 8, the detour wins from 10 on (by 1.2 to 3.6 ms
+// a frame at 10 to 20 windows).
+constexpr float SMOKE_OFFSCREEN_WINDOWS = 8.0f;
 
 // Whether the four GLSL extensions are there; otherwise the one log line
 // that names them goes to the ErrorLog and the answer is false.
