@@ -328,9 +328,9 @@ void DemoApp::drawCorona(const vec3 &centre, float size, const vec3 &colour) {
 // where a frame takes 8), and the half-resolution smoke's first frame, in
 // the middle of the flight, as much again. So load() ends by drawing every
 // pass once, from the camera the first frame will have: the room and the
-// saucer as they are, the particles folded onto a point (every state of
-// their passes set up, no pixel drawn), the corona and a line of text of
-// no size. The cleared window is then presented (the first presentation
+// saucer into a viewport of one pixel, the particles folded onto a point
+// (every state of their passes set up, no pixel drawn), the corona and a
+// line of text of no size. The cleared window is then presented (the first presentation
 // makes the window's images: 4 ms more in the first frame otherwise) and
 // the driver made to finish, so all of it is done before the first frame
 // is timed.
@@ -339,8 +339,14 @@ void DemoApp::warmUpPasses() {
     saucerMatrix = saucerTransform(ufoPath, time);
     renderer->changeMask(MASK_ALL);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The room and the saucer into one pixel: their states are set up as
+    // the frame's, without shading a frame's worth of pixels twice.
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glViewport(viewport[0], viewport[1], 1, 1);
     drawRoom();
     drawSaucer();
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 
     float sprite[4 * PARTICLE_VERTEX_FLOATS] = {};
     particleArrays(true);
