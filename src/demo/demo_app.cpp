@@ -149,24 +149,20 @@ bool DemoApp::load() {
 
     loadFont("../Textures/Fonts/Future.font", "../Textures/Fonts/Future.dds");
 
-    struct TextureFile {
-        TextureID *member;
-        const char *file;
-        unsigned int flags;
-    };
-    const TextureFile textures[] = {
-        {&baseTextures[0], "../Textures/floor.dds", 0},
-        {&bumpTextures[0], "../Textures/floorBump.png", TEX_NORMALMAP},
-        {&baseTextures[1], "../Textures/synbr05.dds", 0},
-        {&bumpTextures[1], "../Textures/synbr01Bump.png", TEX_NORMALMAP},
-        {&baseTextures[2], "../Textures/stone34.dds", 0},
-        {&bumpTextures[2], "../Textures/stone34Bump.png", TEX_NORMALMAP},
-        {&particleTexture, "../Textures/Particle.png", 0},
-        {&ufoTexture, "../Textures/ufo.dds", 0},
-    };
-    for (const TextureFile &t : textures) {
-        if ((*t.member = renderer->addTexture(t.file, t.flags)) == TEXTURE_NONE) return false;
-    }
+    // Read side by side (the three height maps become normal maps, most of
+    // the load's time), made in this order; the first that fails ends the
+    // load with its reason.
+    TextureID *const members[] = {&baseTextures[0], &bumpTextures[0], &baseTextures[1], &bumpTextures[1],
+                                  &baseTextures[2], &bumpTextures[2], &particleTexture, &ufoTexture};
+    const char *const files[] = {"../Textures/floor.dds",   "../Textures/floorBump.png",    "../Textures/synbr05.dds",
+                                 "../Textures/synbr01Bump.png", "../Textures/stone34.dds", "../Textures/stone34Bump.png",
+                                 "../Textures/Particle.png", "../Textures/ufo.dds"};
+    const unsigned int flags[] = {0, TEX_NORMALMAP, 0, TEX_NORMALMAP, 0, TEX_NORMALMAP, 0, 0};
+    constexpr size_t textureCount = sizeof(files) / sizeof(files[0]);
+    TextureID ids[textureCount];
+    const size_t made = renderer->addTextures(files, flags, textureCount, ids);
+    for (size_t i = 0; i < textureCount; i++) *members[i] = ids[i];
+    if (made < textureCount) return false;
 
     // Every frame draws batches 0, 1 and 2 with their texture pairs; the
     // check comes before the long light volume computation.

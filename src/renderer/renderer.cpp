@@ -7,11 +7,13 @@
 #include <cstring>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "image/image.h"
 #include "renderer/shader_file.h"
 #include "utilities/error_log.h"
 #include "utilities/file_system.h"
+#include "utilities/job_pool.h"
 
 // Shader files above this size are refused rather than read whole.
 static const long long maxShaderFileSize = 16ll * 1024 * 1024;
@@ -213,7 +215,7 @@ TextureID Renderer::addRenderTarget(int width, int height, int format, int kind,
 
 // Makers --------------------------------------------------------------------
 
-TextureID Renderer::addTexture(const char *fileName, unsigned int flags) {
+Image *Renderer::readTextureImage(const char *fileName, unsigned int flags) const {
     Image *image = new Image();
     int mode = MIPMAPS_CREATE;
     if (flags & TEX_NOMIPMAPS) {
@@ -221,18 +223,23 @@ TextureID Renderer::addTexture(const char *fileName, unsigned int flags) {
     } else if (flags & TEX_NORMALMAP) {
         mode = MIPMAPS_ALLOCATE;
     }
-    if (image->loadImage(fileName, useRGBA, (MIPMAP_MODE) mode)) return addTexture(image, flags);
-    addLoadError(fileName);
-    delete image;
-    return TEXTURE_NONE;
+    if (!image->loadImage(fileName, useRGBA, (MIPMAP_MODE) mode)) {
+        delete image;
+        return nullptr;
+    }
+    prepareTextureImage(image, flags, useRGBA);
+    return image;
 }
 
-TextureID Renderer::addTexture(Image *image, unsigned int flags) {
+void Renderer::prepareTextureImage(Image *image, unsigned int flags, bool rgba) {
     if (flags & TEX_NORMALMAP) {
-        if (image->getFormat() != FORMAT_I8) image->toGrayScale(useRGBA, false);
-        image->toNormalMap(useRGBA, (flags & TEX_KEEPHEIGHT) != 0);
+        if (image->getFormat() != FORMAT_I8) image->toGrayScale(rgba, false);
+        image->toNormalMap(rgba, (flags & TEX_KEEPHEIGHT) != 0);
         image->createMipMaps();
     }
+}
+
+TextureID Renderer::makeTexture2D(Image *image, unsigned int flags) {
     Texture texture;
     std::memset(&texture, 0, sizeof(texture));
     texture.textureKind = TEXTYPE_2D;
@@ -246,6 +253,52 @@ TextureID Renderer::addTexture(Image *image, unsigned int flags) {
     texture.nearest = (flags & TEX_NEAREST) != 0;
     texture.mipmapped = image->getMipMapCount() > 1;
     return finishTexture(texture);
+}
+
+TextureID Renderer::addTexture(const char *fileName, unsigned int flags) {
+    Image *image = readTextureImage(fileName, flags);
+    if (image == nullptr) {
+        addLoadError(fileName);
+        return TEXTURE_NONE;
+    }
+    return makeTexture2D(image, flags);
+}
+
+TextureID Renderer::addTexture(Image *image, unsigned int flags) {
+    prepareTextureImage(image, flags, useRGBA);
+    return makeTexture2D(image, flags);
+}
+
+size_t Renderer::addTextures(const char *const *fileNames, const unsigned int *flags, size_t count,
+                             TextureID *ids) {
+    // Reading and preparing is most of the time (a height map turned into
+    // a normal map with its mipmaps: about 10 ms); the records and the
+    // uploads stay on this thread, in order.
+    std::vector<Image *> images(count, nullptr);
+    JobPool::process().forRanges(count, 5e6, [&](size_t first, size_t end) {
+        for (size_t i = first; i < end; i++) images[i] = readTextureImage(fileNames[i], flags[i]);
+    });
+    size_t made = 0;
+    bool failed = false;
+    for (size_t i = 0; i < count; i++) {
+        ids[i] = TEXTURE_NONE;
+        if (failed) {
+            delete images[i];
+            continue;
+        }
+        if (images[i] == nullptr) {
+            addLoadError(fileNames[i]);
+            failed = true;
+            continue;
+        }
+        ids[i] = makeTexture2D(images[i], flags[i]);
+        if (ids[i] == TEXTURE_NONE) {
+            failed = true;
+        } else {
+            made++;
+        }
+    }
+    return made;
 }
 
 TextureID Renderer::addTexture(Image3D *image, unsigned int flags) {

@@ -10,6 +10,8 @@
 // state on the graphics API itself.
 #pragma once
 
+#include <cstddef>
+
 #include <cassert>
 
 #include "renderer/render_handles.h"
@@ -162,6 +164,15 @@ public:
     TextureID addTexture(const char *fileName, unsigned int flags);
     TextureID addTexture(Image *image, unsigned int flags);
     TextureID addTexture(Image3D *image, unsigned int flags);
+    // Several textures from files, as addTexture(fileName, flags) makes them
+    // one after another: the files are read and prepared (grey scale,
+    // normal map, mipmaps) side by side on the process's job pool, then
+    // made in their order. At the first that cannot be read or made the
+    // rest are dropped, as a caller that stops at a failure would have
+    // left them, and only that one's reason goes to the ErrorLog. ids[i]
+    // gets each id (TEXTURE_NONE from the first failure on); returns the
+    // count made.
+    size_t addTextures(const char *const *fileNames, const unsigned int *flags, size_t count, TextureID *ids);
     // A texture to draw into: kind TEXTYPE_2D or TEXTYPE_CUBEMAP, an
     // uncompressed format; mipmaps are regenerated after each use.
     TextureID addRenderTarget(int width, int height, int format, int kind, bool mipmapped, bool nearest);
@@ -245,6 +256,14 @@ protected:
     // Makes a texture record from a filled one (images already in place):
     // createTexture, then the table; on failure the images are deleted.
     TextureID finishTexture(Texture &texture);
+    // A 2D texture's image from its file, prepared for its flags (the part
+    // of the work that needs no graphics API, safe on any thread); null when
+    // the file cannot be read.
+    Image *readTextureImage(const char *fileName, unsigned int flags) const;
+    // Grey scale, normal map and mipmaps where the flags ask for them.
+    static void prepareTextureImage(Image *image, unsigned int flags, bool rgba);
+    // The record of a prepared 2D image (taken over, also on failure).
+    TextureID makeTexture2D(Image *image, unsigned int flags);
     // Deletes the images a (non-render-target) record owns.
     static void deleteImages(Texture &texture);
 };

@@ -10,6 +10,8 @@
 #include "image/image.h"
 #include "renderer/opengl_renderer.h"
 #include "renderer/renderer.h"
+#include "support/scratch_dir.h"
+#include "utilities/error_log.h"
 
 namespace {
 
@@ -175,6 +177,98 @@ TEST(RendererTables, AFailedMakerLeavesTheTableAlone) {
     // (the sanitizer build would report it otherwise).
     EXPECT_EQ(TEXTURE_NONE, r.addTexture(new Image3D(), TEX_NOMIPMAPS));
     EXPECT_EQ(0u, r.getTextureCount());
+}
+
+// A picture of w x h RGBA pixels with a pattern of its own, written as PNG.
+std::string writePicture(const ScratchDir &dir, const char *name, int w, int h, int seed) {
+    unsigned char *pixels = static_cast<unsigned char *>(std::malloc(size_t(w) * h * 4));
+    for (int i = 0; i < w * h * 4; i++) pixels[i] = static_cast<unsigned char>((i * 7 + seed * 31 + (i / 13) * (i % 5)) & 255);
+    Image image;
+    image.loadFromMemory(pixels, w, h, FORMAT_RGBA8, true, false);
+    const std::string path = dir.path(name);
+    EXPECT_TRUE(image.savePNG(path.c_str(), true));
+    return path;
+}
+
+std::string logText() {
+    char *text = getLogString();
+    std::string kept = text != nullptr ? text : "";
+    delete[] text;
+    return kept;
+}
+
+std::string textureBytes(const Renderer &r, TextureID id) {
+    const Image *image = static_cast<const Image *>(r.getTexture(id).images[0]);
+    return std::string(reinterpret_cast<const char *>(image->getPixels()),
+                       image->getMipMappedSize(0, image->getMipMapCount()));
+}
+
+// Read side by side, made in order: the same textures as one call each, and
+// at a failure the same stop with the same one reason.
+TEST(RendererTextures, SeveralFilesAtOnceMakeWhatOneByOneMakes) {
+    ScratchDir dir;
+    const std::string a = writePicture(dir, "a.png", 64, 32, 1), b = writePicture(dir, "b.png", 128, 128, 2),
+                      c = writePicture(dir, "c.png", 16, 16, 3), missing = dir.path("missing.png");
+    struct Case {
+        const char *what;
+        std::vector<std::string> files;
+        std::vector<unsigned int> flags;
+        size_t made;  // the first `made` are textures, the rest TEXTURE_NONE
+    };
+    const Case cases[] = {
+        {"plain and normal maps", {a, b, c, b}, {0, TEX_NORMALMAP, TEX_NOMIPMAPS, TEX_NORMALMAP | TEX_KEEPHEIGHT}, 4},
+        {"a file missing in the middle", {a, missing, b, dir.path("also missing.png")}, {0, 0, TEX_NORMALMAP, 0}, 1},
+        {"the first file missing", {missing, a}, {0, 0}, 0},
+        {"none", {}, {}, 0},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        RecordingRenderer one(1), many(1);
+        clearLog();
+        std::vector<TextureID> expected;
+        for (size_t i = 0; i < k.files.size(); i++) {
+            const TextureID id = one.addTexture(k.files[i].c_str(), k.flags[i]);
+            if (id == TEXTURE_NONE) break;
+            expected.push_back(id);
+        }
+        const std::string oneLog = logText();
+        clearLog();
+        std::vector<const char *> names;
+        for (const std::string &f : k.files) names.push_back(f.c_str());
+        std::vector<TextureID> ids(k.files.size(), TextureID(12345));
+        EXPECT_EQ(many.addTextures(names.data(), k.flags.data(), names.size(), ids.data()), k.made);
+        const std::string manyLog = logText();
+        EXPECT_EQ(manyLog, oneLog) << "the ErrorLog";
+        ASSERT_EQ(expected.size(), k.made);
+        EXPECT_EQ(many.getTextureCount(), one.getTextureCount());
+        for (size_t i = 0; i < ids.size(); i++) {
+            if (i >= k.made) {
+                EXPECT_EQ(ids[i], TEXTURE_NONE) << "texture " << i;
+                continue;
+            }
+            ASSERT_EQ(ids[i], expected[i]) << "texture " << i;
+            EXPECT_EQ(many.getTexture(ids[i]).format, one.getTexture(expected[i]).format) << "texture " << i;
+            EXPECT_EQ(many.getTexture(ids[i]).mipmapped, one.getTexture(expected[i]).mipmapped) << "texture " << i;
+            EXPECT_TRUE(textureBytes(many, ids[i]) == textureBytes(one, expected[i])) << "the pixels of texture " << i;
+        }
+    }
+    clearLog();
+}
+
+// A record that cannot be made stops the rest too; their images are freed
+// (the sanitizer build would report them otherwise).
+TEST(RendererTextures, AFailedRecordStopsTheRest) {
+    ScratchDir dir;
+    const std::string a = writePicture(dir, "a.png", 8, 8, 1);
+    RecordingRenderer r(1);
+    r.failCreate = true;
+    const char *names[] = {a.c_str(), a.c_str(), a.c_str()};
+    const unsigned int flags[] = {0, TEX_NORMALMAP, 0};
+    TextureID ids[3];
+    EXPECT_EQ(r.addTextures(names, flags, 3, ids), 0u);
+    for (TextureID id : ids) EXPECT_EQ(id, TEXTURE_NONE);
+    EXPECT_EQ(r.getTextureCount(), 0u);
+    clearLog();
 }
 
 TEST(RendererState, ApplyPushesEverySelectionInOrderThenResets) {
