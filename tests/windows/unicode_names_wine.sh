@@ -36,12 +36,12 @@ not_black() {  # png
 # An absolute screenshot path in the Japanese folder.
 abs="$(winepath -w "$tree")\\abs_shot.png"
 wine tarvo-demo.exe --no-dialogs --frames 5 --screenshot "$abs" >"$out/abs.txt" 2>&1 ||
-  fail "--screenshot to '$abs' failed: $(cat "$out/abs.txt")"
+  fail "--screenshot to '$abs' failed (status $?): $(cat "$out/abs.txt")"
 [ -s "$tree/abs_shot.png" ] && not_black "$tree/abs_shot.png" || fail "no picture at $tree/abs_shot.png"
 
 # A recording and a relative screenshot with Japanese names.
 wine tarvo-demo.exe --no-dialogs --play 飛行.dem --frames 5 --screenshot 画面.png >"$out/play.txt" 2>&1 ||
-  fail "--play 飛行.dem --screenshot 画面.png failed: $(cat "$out/play.txt")"
+  fail "--play 飛行.dem --screenshot 画面.png failed (status $?): $(cat "$out/play.txt")"
 [ -s "$tree/Demo/画面.png" ] && not_black "$tree/Demo/画面.png" || fail "no 画面.png: $(ls "$tree/Demo")"
 
 # The tool, on a picture with a Japanese name.
