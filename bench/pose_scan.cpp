@@ -36,11 +36,11 @@
 // the worst poses with their positions and angles; with more than one
 // round also the same figures for every single frame. Every pose's time,
 // the smoke's coverage in its first frame (spriteCoverage, in windows) and
-// each round's frame go to pose_scan.csv (flight.csv for the flight). The passes mode finishes the GL work after
-// every pass (room, saucer, fire, smoke, corona, text) and gives each
-// pass's mean and maximum over the flight, with the corona switched on;
-// finishing adds a little to every pass, so the sum is above the plain
-// frame.
+// each round's frame go to pose_scan.csv (flight.csv for the flight).
+// The passes mode finishes the GL work after every pass (room, saucer,
+// fire, smoke, corona, text) and gives each pass's mean and maximum over
+// the flight, with the corona switched on; finishing adds a little to
+// every pass, so the sum is above the plain frame.
 #include "gl/gl_extensions.h"
 
 #include <unistd.h>
@@ -114,7 +114,6 @@ struct ScanRecord {
     std::vector<float> coverage;  // each frame's smoke coverage, in windows
     float smokeCoverage = 0;      // in the last pose drawn
     bool smokeInTarget = false;
-    float smokeThreshold = 0;
 };
 
 class ScanApp : public DemoApp {
@@ -155,7 +154,6 @@ public:
         coverage[frame - 1] = smokeCoverage;
         record.smokeCoverage = smokeCoverage;
         record.smokeInTarget = smokeInTarget;
-        record.smokeThreshold = smokeOffscreenWindows;
         return drawn;
     }
     void drawGUI() override {
@@ -395,7 +393,7 @@ int run(const char *what, std::vector<Pose> (*makePoses)(ScanApp &), const char 
     }
     if (makePoses == repeatedPose) {
         std::printf("smoke in the last pose: %.2f windows of sprites, threshold %.2f: %s\n", record.smokeCoverage,
-                    record.smokeThreshold, record.smokeInTarget ? "half resolution" : "straight into the window");
+                    smokeWindows, record.smokeInTarget ? "half resolution" : "straight into the window");
     }
     if (timePasses) {
         std::printf("passes, with the GL work finished after each (mean and max per frame):\n");

@@ -330,10 +330,10 @@ void DemoApp::drawCorona(const vec3 &centre, float size, const vec3 &colour) {
 // pass once, from the camera the first frame will have: the room and the
 // saucer into a viewport of one pixel, the particles folded onto a point
 // (every state of their passes set up, no pixel drawn), the corona and a
-// line of text of no size. The cleared window is then presented (the first presentation
-// makes the window's images: 4 ms more in the first frame otherwise) and
-// the driver made to finish, so all of it is done before the first frame
-// is timed.
+// line of text of no size. The cleared window is then presented (the first
+// presentation makes the window's images: 4 ms more in the first frame
+// otherwise) and the driver made to finish, so all of it is done before
+// the first frame is timed.
 void DemoApp::warmUpPasses() {
     setCamera();
     saucerMatrix = saucerTransform(ufoPath, time);
@@ -391,4 +391,3 @@ void DemoApp::warmUpSmokeOffscreen() {
     modelView = keptView;
     projection = keptProjection;
 }
-
